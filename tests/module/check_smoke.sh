@@ -1,0 +1,12 @@
+#!/bin/sh
+# The host's smoke run sees 256, then 272, then 304, then the result.
+set -e
+out=$("$1" smoke "$2" 2>/dev/null)
+echo "$out"
+first=$(echo "$out" | grep -n '^notify 256$' | cut -d: -f1)
+shown=$(echo "$out" | grep -n '^notify 272$' | cut -d: -f1)
+gone=$(echo "$out" | grep -n '^notify 304$' | cut -d: -f1)
+last=$(echo "$out" | tail -n 1)
+[ -n "$first" ] && [ -n "$shown" ] && [ -n "$gone" ]
+[ "$first" -lt "$shown" ] && [ "$shown" -lt "$gone" ]
+case "$last" in "result "*) ;; *) exit 1 ;; esac
