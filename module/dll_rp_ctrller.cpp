@@ -50,12 +50,23 @@ int32_t TDLLRPCtrller::Initialize(const Variant& params) {
         Form->HostApp = HostApp;
         NotifyCreated();
     }
-    SavedOnShow = Form->OnShow;
-    SavedOnHide = Form->OnHide;
-    SavedOnDestroy = Form->OnDestroy;
-    Form->OnShow = vel::TNotifyEvent("FormShowHook", this, [this](vel::TComponent* s) { FormShowHook(s); });
-    Form->OnHide = vel::TNotifyEvent("FormHideHook", this, [this](vel::TComponent* s) { FormHideHook(s); });
-    Form->OnDestroy = vel::TNotifyEvent("FormDestroyHook", this, [this](vel::TComponent* s) { FormDestroyHook(s); });
+    // Hook each event once: saving our own hook as the form's handler would make showing recurse
+    // without end and send every notification twice on a repeated call.
+    const vel::TNotifyEvent showHook("FormShowHook", this, [this](vel::TComponent* s) { FormShowHook(s); });
+    if (!(Form->OnShow == showHook)) {
+        SavedOnShow = Form->OnShow;
+        Form->OnShow = showHook;
+    }
+    const vel::TNotifyEvent hideHook("FormHideHook", this, [this](vel::TComponent* s) { FormHideHook(s); });
+    if (!(Form->OnHide == hideHook)) {
+        SavedOnHide = Form->OnHide;
+        Form->OnHide = hideHook;
+    }
+    const vel::TNotifyEvent destroyHook("FormDestroyHook", this, [this](vel::TComponent* s) { FormDestroyHook(s); });
+    if (!(Form->OnDestroy == destroyHook)) {
+        SavedOnDestroy = Form->OnDestroy;
+        Form->OnDestroy = destroyHook;
+    }
     if (Form->InitializeForm(copy)) result = 0;
     return result;
 }

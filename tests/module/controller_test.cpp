@@ -211,6 +211,20 @@ TEST_F(ControllerTest, SecondInitialisationIsRefusedByTheForm) {
     EXPECT_EQ(controller->Form->InitializeForm(HostParams()), false);
 }
 
+TEST_F(ControllerTest, SecondInitializeKeepsTheFormWorkingAndNotifiesOnce) {
+    ASSERT_EQ(controller->Initialize(HostParams()), 0);
+    const vel::TNotifyEvent formOwnShow = controller->SavedOnShow;
+    EXPECT_EQ(controller->Initialize(HostParams()), -1);  // the form refuses a second initialisation
+    EXPECT_TRUE(controller->SavedOnShow == formOwnShow);  // not the controller's own hook
+    ASSERT_FALSE(controller->FormIsNil());
+
+    controller->SetVisible(1);  // used to recurse until the stack ran out
+    EXPECT_EQ(controller->GetVisible(), -1);
+    controller->SetVisible(0);
+    controller->FreeForm();
+    EXPECT_EQ(codes, (std::vector<int32_t>{ncFormCreated, ncFormShown, ncFormHidden, ncFormDestroyed}));
+}
+
 TEST_F(ControllerTest, ABigFiveScreenWithoutTheLanguageLibraryGetsNoForm) {
     install.Dir().Write("client/VantrelC.ini", "[Server Information]\nComputerName=127.0.0.1\n[CodePage]\nUICodePage=950\n");
     veltest::TempDir empty;
