@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "platform/automation/dispatch.h"
 #include "platform/system/inifile.h"
 #include "controls/selection_panel_api.h"
@@ -382,8 +384,10 @@ bool TfrmBaseGene::IsLibraryModule() const { return HasLibraryExtension(ModuleFi
 std::string TfrmBaseGene::ProgramIdFromModule() const {
     std::string name = ModuleFile.substr(ModuleFile.rfind('/') == std::string::npos ? 0 : ModuleFile.rfind('/') + 1);
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+    // The suffix letters are dropped, but never into the first six characters: "QMLK07.so" is
+    // program QMLK07 as much as "QMLK07C.so" is.
     size_t cut = IsLibraryModule() ? 1 : 2;
-    if (name.size() > cut) name.resize(name.size() - cut);
+    name.resize(std::max(name.size() > cut ? name.size() - cut : 0, std::min<size_t>(name.size(), 6)));
     if (name.size() < 6) name = (name + "      ").substr(0, 6);
     return name;
 }
