@@ -659,9 +659,9 @@ bool TSelectPanel::ReadListText(const std::string& text) {
         if (text.empty()) return true;
         std::vector<std::string> rows = SplitFields(text, kRowEnd);
         for (size_t i = 0; i < rows.size(); ++i) {
+            // A last row without its closing chr(4) is still a row: texts stored by other
+            // tools (or trimmed by a database) end that way, and dropping them loses data.
             if (rows[i].empty()) continue;
-            // Every row ends with chr(4): a row without it is a cut text, not a value.
-            if (i + 1 == rows.size()) return false;
             if (!AddRow(SplitFields(rows[i], kValueSep))) return false;
         }
         return true;

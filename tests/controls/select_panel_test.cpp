@@ -148,25 +148,33 @@ TEST_F(SelectPanelTest, SavedTextsOfAllFourStylesRestoreToTheSameValue) {
     }
 }
 
-TEST_F(SelectPanelTest, MalformedListTextKeepsTheRowsReadBeforeIt) {
-    auto* p = NewPanel(TSelectStyle::sp_Discrete);
-    p->AddRow({"old"});
-    // The second row was cut off: it lacks its closing chr(4).
-    std::string cut = "A01\x01" "Bolt\x04" "A02\x01" "Nu";
-    try {
-        p->RestorePanelSavedText("sp_Discrete\x03" + cut);
-        ADD_FAILURE() << "no error raised";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "parse spSaveValue error");
+TEST_F(SelectPanelTest, ListTextsTakeEveryNonEmptyPart) {
+    using Rows_ = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* list;
+        Rows_ rows;
+    } cases[] = {
+        {"A01\x01" "Bolt\x04" "A02\x01" "Nut\x04", {{"A01", "Bolt"}, {"A02", "Nut"}}},
+        // The last row lacks its closing chr(4): it is still a row.
+        {"A01\x01" "Bolt\x04" "A02\x01" "Nu", {{"A01", "Bolt"}, {"A02", "Nu"}}},
+        {"A01", {{"A01"}}},
+        {"\x04\x04" "A01\x04\x04", {{"A01"}}},  // empty parts add nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        auto* p = NewPanel(TSelectStyle::sp_Discrete);
+        p->AddRow({"old"});
+        EXPECT_TRUE(p->RestorePanelSavedText(std::string("sp_Discrete\x03") + c.list));
+        EXPECT_EQ(Rows(*p), c.rows);
+        auto* choice = NewPanel(TSelectStyle::sp_UserChoice);
+        EXPECT_TRUE(choice->RestorePanelSavedText(std::string("sp_UserChoice\x03" "False\x03") + c.list));
+        EXPECT_FALSE(choice->IsRangeMode());
+        EXPECT_EQ(Rows(*choice), c.rows);
     }
-    EXPECT_EQ(Rows(*p), (std::vector<std::vector<std::string>>{{"A01", "Bolt"}}));
-
-    auto* choice = NewPanel(TSelectStyle::sp_UserChoice);
-    EXPECT_FALSE(choice->RestorePanelSavedText("sp_UserChoice\x03" "False\x03" + cut));  // quietly
-    EXPECT_FALSE(choice->IsRangeMode());
-    EXPECT_EQ(choice->ListRowCount(), 1);
 
     // An empty list field empties the list and succeeds; an unknown style changes nothing.
+    auto* p = NewPanel(TSelectStyle::sp_Discrete);
+    p->AddRow({"old"});
     EXPECT_TRUE(p->RestorePanelSavedText("sp_Discrete\x03"));
     EXPECT_EQ(p->ListRowCount(), 0);
     p->AddRow({"kept"});

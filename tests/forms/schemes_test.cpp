@@ -160,7 +160,7 @@ TEST_F(SchemeTest, EntriesForMissingControlsSaveEmptyLinesAndAreSkippedOnOpening
     EXPECT_TRUE(form->chk04->Checked());
     // A value that cannot be applied stops the opening with a failure; earlier values stay.
     form->chk04->SetChecked(false);
-    EXPECT_FALSE(form->LoadScheme("chk04.checked;sp02.style;", "True\r\nsp_Discrete\x03" "\x05broken\r\n"));
+    EXPECT_FALSE(form->LoadScheme("chk04.checked;ed01.tag;", "True\r\nbroken\r\n"));
     EXPECT_TRUE(form->chk04->Checked());
 }
 
