@@ -1,7 +1,10 @@
 // velctl call: one raw call to the application server's report-counter object.
 //
 //   velctl call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...]
+//   velctl call [--args] HOST:PORT [CLASS] METHOD [ARG...]
 //
+// The second form is the address as velserver prints it ("127.0.0.1:PORT"); a word with a
+// dot after it names the server class (ReportCounterS.dmReportCounter), as a ProgID does.
 // Each ARG is a JSON literal: "text", 12, 1.5, true, null, ["a", ["b", 2]]; any other word
 // (also one with leading zeros such as 000006) is a text, so
 // `velctl call --port 211 GetMessageText E 000006` works.
@@ -21,6 +24,9 @@
 namespace {
 
 constexpr const char* kDefaultServer = "ReportCounterS.dmReportCounter";
+constexpr const char* kUsage =
+    "velctl call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...] | "
+    "call [--args] HOST:PORT [CLASS] METHOD [ARG...]   (ARGs: JSON literals or plain words)";
 
 // JSON only when the word looks like JSON; "000006" stays the text a message number is.
 vel::Variant ParseArg(const std::string& text) {
@@ -36,33 +42,51 @@ vel::Variant ParseArg(const std::string& text) {
     return vel::Variant(vel::Utf8ToAnsi(text));
 }
 
+// A port number 1..65535 written whole.
+bool ReadPort(const std::string& text, int& port) {
+    try {
+        size_t used = 0;
+        port = std::stoi(text, &used);
+        return used == text.size() && port > 0 && port <= 65535;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    static const std::regex address(R"(([^\s:\[\]]+|\[[^\]]+\]):([0-9]+))");
     std::string host = "127.0.0.1", server = kDefaultServer, method;
     int port = 0;
-    bool showArgs = false;
+    bool showArgs = false, addressWord = false, classWord = false;
     std::vector<vel::Variant> callArgs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::smatch m;
         if (method.empty() && (a == "--host" || a == "--port" || a == "--server")) {
             if (i + 1 >= args.size()) {
-                err << "velctl call: " << a << " needs a value\n";
+                err << "velctl call: " << a << " needs a value\nusage: " << kUsage << "\n";
                 return 2;
             }
             const std::string& v = args[++i];
             if (a == "--host") host = v;
             else if (a == "--server") server = v;
-            else {
-                try {
-                    size_t used = 0;
-                    port = std::stoi(v, &used);
-                    if (used != v.size() || port <= 0 || port > 65535) throw std::invalid_argument(v);
-                } catch (const std::exception&) {
-                    err << "velctl call: invalid port " << v << "\n";
-                    return 2;
-                }
+            else if (!ReadPort(v, port)) {
+                err << "velctl call: invalid port " << v << "\nusage: " << kUsage << "\n";
+                return 2;
             }
         } else if (method.empty() && a == "--args") {
             showArgs = true;
+        } else if (method.empty() && !addressWord && std::regex_match(a, m, address)) {
+            addressWord = true;
+            host = m[1].str();
+            if (host.front() == '[') host = host.substr(1, host.size() - 2);
+            if (!ReadPort(m[2].str(), port)) {
+                err << "velctl call: invalid port " << m[2].str() << "\nusage: " << kUsage << "\n";
+                return 2;
+            }
+        } else if (method.empty() && addressWord && !classWord && a.find('.') != std::string::npos) {
+            classWord = true;
+            server = a;
         } else if (method.empty()) {
             method = a;
         } else {
@@ -70,7 +94,7 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     }
     if (method.empty() || port == 0) {
-        err << "velctl call: a port and a method are required\n";
+        err << "velctl call: a port (--port P or HOST:PORT) and a method are required\nusage: " << kUsage << "\n";
         return 2;
     }
     try {
@@ -90,8 +114,7 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 velctl::Registrar registerCall({"call",
-                                "call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...]   "
-                                "raw call to the server; ARGs are JSON literals or plain words",
+                                kUsage,
                                 &RunCall});
 
 }  // namespace

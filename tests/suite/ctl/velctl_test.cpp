@@ -124,6 +124,10 @@ TEST_F(VelctlTest, WrongArgumentsExitTwoWithUsage) {
         {"convert"},
         {"convert", "gb2big5", "x"},
         {"convert", "big5"},
+        {"call", "SQLType"},                  // no port
+        {"call", "127.0.0.1:99999", "SQLType"},
+        {"call", "127.0.0.1:0", "SQLType"},
+        {"call", "127.0.0.1:211"},            // no method
     };
     for (const auto& words : bad) {
         Result r = Run(words);
