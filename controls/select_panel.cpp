@@ -659,8 +659,8 @@ bool TSelectPanel::ReadListText(const std::string& text) {
         if (text.empty()) return true;
         std::vector<std::string> rows = SplitFields(text, kRowEnd);
         for (size_t i = 0; i < rows.size(); ++i) {
-            // A last row without its closing chr(4) is still a row: texts stored by other
-            // tools (or trimmed by a database) end that way, and dropping them loses data.
+            // Every non-empty part is a row, also a last one without its closing chr(4):
+            // refusing it would drop the whole list and the scheme's conditions after it.
             if (rows[i].empty()) continue;
             if (!AddRow(SplitFields(rows[i], kValueSep))) return false;
         }

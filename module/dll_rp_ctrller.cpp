@@ -52,21 +52,16 @@ int32_t TDLLRPCtrller::Initialize(const Variant& params) {
     }
     // Hook each event once: saving our own hook as the form's handler would make showing recurse
     // without end and send every notification twice on a repeated call.
-    const vel::TNotifyEvent showHook("FormShowHook", this, [this](vel::TComponent* s) { FormShowHook(s); });
-    if (!(Form->OnShow == showHook)) {
-        SavedOnShow = Form->OnShow;
-        Form->OnShow = showHook;
-    }
-    const vel::TNotifyEvent hideHook("FormHideHook", this, [this](vel::TComponent* s) { FormHideHook(s); });
-    if (!(Form->OnHide == hideHook)) {
-        SavedOnHide = Form->OnHide;
-        Form->OnHide = hideHook;
-    }
-    const vel::TNotifyEvent destroyHook("FormDestroyHook", this, [this](vel::TComponent* s) { FormDestroyHook(s); });
-    if (!(Form->OnDestroy == destroyHook)) {
-        SavedOnDestroy = Form->OnDestroy;
-        Form->OnDestroy = destroyHook;
-    }
+    auto hook = [this](vel::TNotifyEvent& event, vel::TNotifyEvent& saved, const char* name,
+                       void (TDLLRPCtrller::*operation)(vel::TComponent*)) {
+        vel::TNotifyEvent ours(name, this, [this, operation](vel::TComponent* s) { (this->*operation)(s); });
+        if (event == ours) return;
+        saved = event;
+        event = ours;
+    };
+    hook(Form->OnShow, SavedOnShow, "FormShowHook", &TDLLRPCtrller::FormShowHook);
+    hook(Form->OnHide, SavedOnHide, "FormHideHook", &TDLLRPCtrller::FormHideHook);
+    hook(Form->OnDestroy, SavedOnDestroy, "FormDestroyHook", &TDLLRPCtrller::FormDestroyHook);
     if (Form->InitializeForm(copy)) result = 0;
     return result;
 }

@@ -53,6 +53,12 @@ bool ReadPort(const std::string& text, int& port) {
     }
 }
 
+// A wrong argument: what was wrong and the usage line; exit code 2.
+int Refuse(std::ostream& err, const std::string& why) {
+    err << "velctl call: " << why << "\nusage: " << kUsage << "\n";
+    return 2;
+}
+
 int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     static const std::regex address(R"(([^\s:\[\]]+|\[[^\]]+\]):([0-9]+))");
     std::string host = "127.0.0.1", server = kDefaultServer, method;
@@ -63,27 +69,18 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         const std::string& a = args[i];
         std::smatch m;
         if (method.empty() && (a == "--host" || a == "--port" || a == "--server")) {
-            if (i + 1 >= args.size()) {
-                err << "velctl call: " << a << " needs a value\nusage: " << kUsage << "\n";
-                return 2;
-            }
+            if (i + 1 >= args.size()) return Refuse(err, a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--host") host = v;
             else if (a == "--server") server = v;
-            else if (!ReadPort(v, port)) {
-                err << "velctl call: invalid port " << v << "\nusage: " << kUsage << "\n";
-                return 2;
-            }
+            else if (!ReadPort(v, port)) return Refuse(err, "invalid port " + v);
         } else if (method.empty() && a == "--args") {
             showArgs = true;
         } else if (method.empty() && !addressWord && std::regex_match(a, m, address)) {
             addressWord = true;
             host = m[1].str();
             if (host.front() == '[') host = host.substr(1, host.size() - 2);
-            if (!ReadPort(m[2].str(), port)) {
-                err << "velctl call: invalid port " << m[2].str() << "\nusage: " << kUsage << "\n";
-                return 2;
-            }
+            if (!ReadPort(m[2].str(), port)) return Refuse(err, "invalid port " + m[2].str());
         } else if (method.empty() && addressWord && !classWord && a.find('.') != std::string::npos) {
             classWord = true;
             server = a;
@@ -93,10 +90,7 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             callArgs.push_back(ParseArg(a));
         }
     }
-    if (method.empty() || port == 0) {
-        err << "velctl call: a port (--port P or HOST:PORT) and a method are required\nusage: " << kUsage << "\n";
-        return 2;
-    }
+    if (method.empty() || port == 0) return Refuse(err, "a port (--port P or HOST:PORT) and a method are required");
     try {
         vel::net::TSocketConnection con;
         con.Address = host;
