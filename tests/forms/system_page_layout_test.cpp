@@ -81,7 +81,8 @@ bool Overlap(const TRect& a, const TRect& b) {
 }
 
 // Every visible child of `parent` (and theirs, all the way down) lies clear of its visible
-// siblings and, when `inside`, inside its parent; each fault is one line of the answer.
+// siblings and inside its parent (`inside` false spares the first level that last check);
+// each fault is one line of the answer.
 void Walk(const TWinControl& parent, std::vector<std::string>& faults, bool inside = true) {
     std::vector<TControl*> shown;
     for (TControl* c : parent.ControlList())
@@ -93,7 +94,7 @@ void Walk(const TWinControl& parent, std::vector<std::string>& faults, bool insi
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (Overlap(r, shown[j]->BoundsRect()))
                 faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[j]) + " in " + parent.Name());
-        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults, inside);
+        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults);
     }
 }
 
