@@ -20,12 +20,14 @@ VEL_DEFINE_FORM(TfrmBaseOpt,
     b.Field("grpGenTime", &TfrmBaseOpt::grpGenTime); b.Field("rdoRealTime", &TfrmBaseOpt::rdoRealTime);
     b.Field("rdoQueue", &TfrmBaseOpt::rdoQueue); b.Field("rdoExceptTime", &TfrmBaseOpt::rdoExceptTime);
     b.Field("pnlTime", &TfrmBaseOpt::pnlTime); b.Field("edDate", &TfrmBaseOpt::edDate);
+    b.Field("btnDate", &TfrmBaseOpt::btnDate);
     b.Field("edHour", &TfrmBaseOpt::edHour); b.Field("edMin", &TfrmBaseOpt::edMin); b.Field("edSec", &TfrmBaseOpt::edSec);
     b.Field("chkNotify", &TfrmBaseOpt::chkNotify); b.Field("btnNotify", &TfrmBaseOpt::btnNotify);
     b.Field("btnPeriod", &TfrmBaseOpt::btnPeriod); b.Field("btnSpd", &TfrmBaseOpt::btnSpd);
     b.Field("btnOK02", &TfrmBaseOpt::btnOK02); b.Field("pmOKExit", &TfrmBaseOpt::pmOKExit);
     b.Field("miOKExit", &TfrmBaseOpt::miOKExit); b.Field("miOKNoExit", &TfrmBaseOpt::miOKNoExit);
     b.Method<TNotifyEvent>("FormCreate", &TfrmBaseOpt::FormCreate);
+    b.Method<TNotifyEvent>("FormShow", &TfrmBaseOpt::FormShow);
     b.Method<TNotifyEvent>("btnOkClick", &TfrmBaseOpt::btnOkClick);
     b.Method<TNotifyEvent>("btnCancelClick", &TfrmBaseOpt::btnCancelClick);
     b.Method<TNotifyEvent>("btnSpdClick", &TfrmBaseOpt::btnSpdClick);
@@ -38,6 +40,7 @@ VEL_DEFINE_FORM(TfrmBaseOpt,
 static FormResource kBaseOptResource("TfrmBaseOpt", R"(
 inherited frmBaseOpt: TfrmBaseOpt
   OnCreate = FormCreate
+  OnShow = FormShow
   inherited tsOption2: TTabSheet
     object grpGenTime: TGroupBox
       Left = 8
@@ -48,6 +51,7 @@ inherited frmBaseOpt: TfrmBaseOpt
       object rdoRealTime: TRadioButton
         Left = 5
         Top = 12
+        Height = 15
         Caption = '实时生成信息'
         Hint = '信息需要立即生成'
         OnClick = rdoQueueClick
@@ -55,6 +59,7 @@ inherited frmBaseOpt: TfrmBaseOpt
       object rdoQueue: TRadioButton
         Left = 5
         Top = 28
+        Height = 15
         Caption = '放入工作队列'
         Hint = '排入工作队列等候运行'
         Checked = True
@@ -63,6 +68,7 @@ inherited frmBaseOpt: TfrmBaseOpt
       object rdoExceptTime: TRadioButton
         Left = 5
         Top = 43
+        Height = 15
         Caption = '在下列时间生成信息'
         Hint = '按设置时间生成报表'
         OnClick = rdoExceptTimeClick
@@ -77,6 +83,13 @@ inherited frmBaseOpt: TfrmBaseOpt
           Left = 1
           Top = 1
           Hint = '[F2]日期快手'
+        end
+        object btnDate: TF2Button
+          Hint = '[F2]日期快手'
+          GlyphIndex = 9
+          AutoAlign = True
+          F2Control = edDate
+          Gap = 2
         end
         object edHour: TVelSpinEdit
           Left = 1
@@ -133,8 +146,11 @@ inherited frmBaseOpt: TfrmBaseOpt
     object btnPeriod: TSpeedButton
       Left = 8
       Top = 9
+      Width = 75
+      Height = 25
       Caption = '周期性'
       Hint = '周期性工作设置'
+      AllowAllUp = True
       GroupIndex = 1
     end
     object btnSpd: TSpeedButton

@@ -4,6 +4,7 @@
 // report-counter object with Request.
 #include <string>
 
+#include "controls/f2_button.h"
 #include "forms/base_gene.h"
 #include "platform/ui/menus.h"
 
@@ -21,6 +22,7 @@ public:
     TRadioButton* rdoExceptTime = nullptr;
     TPanel* pnlTime = nullptr;
     TMaskEdit* edDate = nullptr;
+    TF2Button* btnDate = nullptr;
     TWinControl* edHour = nullptr;
     TWinControl* edMin = nullptr;
     TWinControl* edSec = nullptr;
@@ -34,6 +36,8 @@ public:
     TMenuItem* miOKNoExit = nullptr;
 
     // Template operations overridden here.
+    // The generation time and the notice on the system page (forms/base_opt_layout.cpp).
+    void ArrangeLayout() override;
     void DeclareFields() override;
     bool InitializeForm(const Variant& params) override;
     bool PackEnvSettings(Variant& env, int count) override;
@@ -55,6 +59,8 @@ public:
 
     // Handlers.
     void FormCreate(TComponent* sender);
+    // Inherited show, then the OK drop-down button joins OK's right edge.
+    void FormShow(TComponent* sender);
     void btnOkClick(TComponent* sender);
     void btnCancelClick(TComponent* sender);
     void btnSpdClick(TComponent* sender);

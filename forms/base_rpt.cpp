@@ -32,8 +32,12 @@ inherited frmBaseRpt: TfrmBaseRpt
   OnCreate = FormCreate
   OnShow = FormShow
   inherited btnOk: TBitBtn
+    Left = 410
     Caption = '后台处理'
     Hint = '后台处理'
+  end
+  inherited btnCancel: TBitBtn
+    Left = 498
   end
   inherited btnPeriod: TSpeedButton
     OnClick = btnPeriodClick
@@ -49,6 +53,7 @@ inherited frmBaseRpt: TfrmBaseRpt
       object chkView: TBitCheckBox
         Left = 8
         Top = 13
+        Height = 15
         Caption = '生成报表'
         Hint = '生成报表档'
         Checked = True
@@ -57,6 +62,7 @@ inherited frmBaseRpt: TfrmBaseRpt
       object chkHTML: TBitCheckBox
         Left = 8
         Top = 28
+        Height = 15
         Caption = '可供网页浏览'
         Hint = '直接生成HTML'
         OnClick = chkViewClick
@@ -64,6 +70,7 @@ inherited frmBaseRpt: TfrmBaseRpt
       object chkDirectPrint: TBitCheckBox
         Left = 8
         Top = 43
+        Height = 15
         Caption = '直接打印'
         Enabled = False
         OnClick = chkViewClick
@@ -109,19 +116,42 @@ inherited frmBaseRpt: TfrmBaseRpt
         Left = 53
         Top = 34
         Width = 365
+        Height = 20
         MaxLength = 255
       end
       object edNote2: TEdit
         Left = 53
         Top = 54
         Width = 365
+        Height = 20
         MaxLength = 255
       end
       object edNote3: TEdit
         Left = 53
         Top = 74
         Width = 365
+        Height = 20
         MaxLength = 255
+      end
+      object lblNoteID: TLabel
+        Left = 22
+        Top = 16
+        Caption = '编号'
+      end
+      object lblNote1: TLabel
+        Left = 10
+        Top = 39
+        Caption = '页脚一'
+      end
+      object lblNote2: TLabel
+        Left = 10
+        Top = 59
+        Caption = '页脚二'
+      end
+      object lblNote3: TLabel
+        Left = 10
+        Top = 79
+        Caption = '页脚三'
       end
     end
     object grpSignIn: TGroupBox
@@ -151,32 +181,60 @@ inherited frmBaseRpt: TfrmBaseRpt
         Left = 53
         Top = 34
         Width = 365
+        Height = 20
         MaxLength = 255
       end
       object edSignIn2: TEdit
         Left = 53
         Top = 54
         Width = 365
+        Height = 20
         MaxLength = 255
       end
       object edSignIn3: TEdit
         Left = 53
         Top = 74
         Width = 365
+        Height = 20
         MaxLength = 255
+      end
+      object lblSignInID: TLabel
+        Left = 22
+        Top = 16
+        Caption = '编号'
+      end
+      object lblSignIn1: TLabel
+        Left = 9
+        Top = 38
+        Caption = '签核一'
+      end
+      object lblSignIn2: TLabel
+        Left = 9
+        Top = 58
+        Caption = '签核二'
+      end
+      object lblSignIn3: TLabel
+        Left = 9
+        Top = 78
+        Caption = '签核三'
       end
     end
   end
   inherited Panel1: TPanel
     object btnQuery: TButton
+      Left = 178
+      Top = 9
       Caption = '直接查询'
       Hint = '直接查询'
     end
     object btnDesign: TButton
+      Left = 258
+      Top = 9
       Caption = '设计报表'
       Hint = '设计报表'
     end
     object btnWebDesign: TButton
+      Top = 9
       Caption = 'web报表'
       Hint = 'web报表'
     end
@@ -295,7 +353,7 @@ void TfrmBaseRpt::HandleF2(uint16_t key, TWinControl* control) {
 }
 
 void TfrmBaseRpt::FormShow(TComponent* sender) {
-    TfrmBaseGene::FormShow(sender);
+    TfrmBaseOpt::FormShow(sender);
     if (btnWebDesign) btnWebDesign->SetVisible(GetSystemSetting("SYS181") != "N");
 }
 

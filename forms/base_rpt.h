@@ -38,6 +38,8 @@ public:
     TButton* btnDesign = nullptr;
     TButton* btnWebDesign = nullptr;
 
+    // The report form's system page (forms/base_rpt_layout.cpp).
+    void ArrangeLayout() override;
     void DeclareFields() override;
     bool InitializeForm(const Variant& params) override;
     bool PackOptionValues(Variant& values, int ownCount) override;

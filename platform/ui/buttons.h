@@ -15,16 +15,28 @@ public:
     void SetNumGlyphs(int value) { numGlyphs_ = value < 1 ? 1 : value > 4 ? 4 : value; }
     bool Flat() const { return flat_; }
     void SetFlat(bool value) { flat_ = value; }
+    // A button stays down only in a group (GroupIndex not 0); going down releases the other
+    // buttons of its group on the same parent. A down button comes up by itself only when
+    // its group allows all buttons up.
     bool Down() const { return down_; }
-    void SetDown(bool value) { down_ = value; }
+    void SetDown(bool value);
     int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int value) { groupIndex_ = value; }
+    void SetGroupIndex(int value);
+    // Shared by the whole group: setting it on one button sets it on the others.
+    bool AllowAllUp() const { return allowAllUp_; }
+    void SetAllowAllUp(bool value);
+    // A click in a group toggles Down by the group's rules before the click event.
+    void Click() override;
 
 private:
+    // Tells the buttons of this group on the same parent that this one changed.
+    void UpdateExclusive();
+
     TBitmap glyph_;
     int numGlyphs_ = 1;
     bool flat_ = false;
     bool down_ = false;
+    bool allowAllUp_ = false;
     int groupIndex_ = 0;
 };
 
