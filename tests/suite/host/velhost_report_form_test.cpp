@@ -39,7 +39,8 @@ TEST_F(VelhostReportForm, AFooterCodeFillsItsLinesAndAnUnknownOneIsRefused) {
         "show edNote1.Text\nshow edNote2.Text\nshow edNote3.Text\n"
         "type ed01 2024/03\nvalue grpNote\n"
         "set edNoteID F99\nkey edNoteID Tab\n"
-        "show edNoteID.Text\nshow edNote1.Text\nshow frmQMLK07.ActiveControl\n");
+        "show edNoteID.Text\nshow edNote1.Text\nshow frmQMLK07.ActiveControl\n"
+        "set edNoteID F0\npick [0]\nkey edNoteID F2\nkey edNoteID Tab\nvalue grpNote\n");
     EXPECT_TRUE(Has(out, "edNoteID.Text=F01")) << out;
     EXPECT_TRUE(Has(out, "edNote1.Text=本表仅供内部使用")) << out;
     EXPECT_TRUE(Has(out, "edNote1.Text=机密资料")) << out;
@@ -50,6 +51,8 @@ TEST_F(VelhostReportForm, AFooterCodeFillsItsLinesAndAnUnknownOneIsRefused) {
     EXPECT_TRUE(Has(out, "edNoteID.Text=")) << out;
     EXPECT_TRUE(Has(out, "edNote1.Text=")) << out;
     EXPECT_TRUE(Has(out, "frmQMLK07.ActiveControl=edNoteID")) << out;
+    // F2 in the code: the picked code and its lines, accepted when left.
+    EXPECT_TRUE(Has(out, "grpNote=[\"每页打印页脚\",false,\"F01\",\"本表仅供内部使用\",\"金额单位：元\",\"\"]")) << out;
 }
 
 TEST_F(VelhostReportForm, TheSignOffButtonPicksACodeWithItsLines) {
