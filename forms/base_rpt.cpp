@@ -1,5 +1,6 @@
 #include "forms/base_rpt.h"
 
+#include "controls/f2_button.h"
 #include "platform/system/inifile.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/resource.h"
@@ -103,7 +104,7 @@ inherited frmBaseRpt: TfrmBaseRpt
         OnEnter = edNoteIDEnter
         OnExit = edNoteIDExit
       end
-      object btnNote: TSpeedButton
+      object btnNote: TF2Button
         Hint = '页脚信息查询'
       end
       object chkNoteEPPrint: TBitCheckBox
@@ -169,7 +170,7 @@ inherited frmBaseRpt: TfrmBaseRpt
         OnEnter = edNoteIDEnter
         OnExit = edSignInIDExit
       end
-      object btnSignIn: TSpeedButton
+      object btnSignIn: TF2Button
         Hint = '签核信息查询'
       end
       object chkSignInEPPrint: TBitCheckBox
@@ -299,7 +300,7 @@ void TfrmBaseRpt::UpdateRunButtons() {
     if (btnWebDesign && periodic) btnWebDesign->SetEnabled(false);
     if (btnQuery && btnQuery->Enabled()) {
         Variant row;
-        if (QueryValidator("ADMMB", "11", true, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
+        if (QueryValidator("ADMMB", "11", false, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
             row.HighBound() >= row.LowBound() + 3 && row[row.LowBound() + 3].ToString() == "Y")
             btnQuery->SetEnabled(false);
     }
@@ -309,7 +310,7 @@ void TfrmBaseRpt::LoadFooterDefaults() {
     if (btnNote) btnNote->SetEnabled(true);
     if (btnSignIn) btnSignIn->SetEnabled(true);
     Variant row;
-    if (QueryValidator("CMSMT", "01", true, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
+    if (QueryValidator("CMSMT", "01", false, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
         row.HighBound() - row.LowBound() >= 11) {
         int o = row.LowBound();
         auto text = [&](int i) { return row[o + i].ToString(); };
@@ -338,6 +339,8 @@ void TfrmBaseRpt::HandleF2(uint16_t key, TWinControl* control) {
         TfrmBaseOpt::HandleF2(key, control);
         return;
     }
+    // A block the program fixes (read-only, its lookup button disabled) keeps its code.
+    if (auto* edit = dynamic_cast<TEdit*>(control); edit && edit->ReadOnly()) return;
     if (control->CanFocus()) control->SetFocus();
     Variant rows = LookupWindow("CMSMS", "01", Variant::Of({Variant(signIn ? "2" : "1")}), false, control->Caption());
     if (!rows.IsArray() || rows.DimCount() != 1 || rows.HighBound() < rows.LowBound()) return;
@@ -354,6 +357,8 @@ void TfrmBaseRpt::HandleF2(uint16_t key, TWinControl* control) {
 
 void TfrmBaseRpt::FormShow(TComponent* sender) {
     TfrmBaseOpt::FormShow(sender);
+    if (btnNote) btnNote->SetF2Control(edNoteID);
+    if (btnSignIn) btnSignIn->SetF2Control(edSignInID);
     if (btnWebDesign) btnWebDesign->SetVisible(GetSystemSetting("SYS181") != "N");
 }
 

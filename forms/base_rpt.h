@@ -26,14 +26,14 @@ public:
     TEdit* edNote2 = nullptr;
     TEdit* edNote3 = nullptr;
     TBitCheckBox* chkNoteEPPrint = nullptr;
-    TControl* btnNote = nullptr;
+    TF2Button* btnNote = nullptr;
     TGroupBox* grpSignIn = nullptr;
     TEdit* edSignInID = nullptr;
     TEdit* edSignIn1 = nullptr;
     TEdit* edSignIn2 = nullptr;
     TEdit* edSignIn3 = nullptr;
     TBitCheckBox* chkSignInEPPrint = nullptr;
-    TControl* btnSignIn = nullptr;
+    TF2Button* btnSignIn = nullptr;
     TButton* btnQuery = nullptr;
     TButton* btnDesign = nullptr;
     TButton* btnWebDesign = nullptr;

@@ -202,8 +202,8 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         return all;
     });
 
-    auto query = [this](std::vector<Variant>& args, bool fill) {
-        RequireArgs(args, 4, fill ? "QueryData" : "CheckValue");
+    auto query = [this](std::vector<Variant>& args, const char* operation) {
+        RequireArgs(args, 4, operation);
         std::vector<std::string> keys;
         if (args[3].IsArray()) {
             for (const Variant& v : args[3].ArrayData().items) keys.push_back(DataText(v));
@@ -211,11 +211,13 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
             keys.push_back(DataText(args[3]));
         }
         auto row = store_->QueryRow(DataText(args[0]), DataText(args[1]), keys);
-        if (fill && args.size() >= 5) args[4] = row ? TextRow(*row) : Variant();
+        // Both answer the row by reference: a check that finds a code also hands back what
+        // the code stands for (the footer lines of a footer code, say).
+        if (args.size() >= 5) args[4] = row ? TextRow(*row) : Variant();
         return Variant(row.has_value());
     };
-    AddMethod("QueryData", [query](std::vector<Variant>& args) { return query(args, true); });
-    AddMethod("CheckValue", [query](std::vector<Variant>& args) { return query(args, false); });
+    AddMethod("QueryData", [query](std::vector<Variant>& args) { return query(args, "QueryData"); });
+    AddMethod("CheckValue", [query](std::vector<Variant>& args) { return query(args, "CheckValue"); });
 
     // Rows as an array of arrays of byte texts.
     auto rowsVariant = [](const std::vector<std::vector<std::string>>& rows) {

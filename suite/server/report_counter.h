@@ -22,7 +22,7 @@
 //   ProviderGetRecords(provider)     -> [field names, rows]
 //   GetMessageText(type, number)     -> message text; raises for an unknown message
 //   GetSysInfo(companyId)            -> 2-D array, row 0 names, row 1 values
-//   QueryData / CheckValue(table, key, db, keyValues, result) -> found; QueryData fills result
+//   QueryData / CheckValue(table, key, db, keyValues, result) -> found; both fill result
 //   LookupData(kind, variant, typed[, params]) -> rows of a master table for the lookup window
 //   SelectRows(table, columns, names, values)  -> rows of named columns where names = values
 //   GetPhrase(user)                  -> the user's phrases, one per line

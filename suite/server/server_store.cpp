@@ -78,6 +78,8 @@ CREATE TABLE JOB_OUTPUT (REF TEXT NOT NULL, FORMAT TEXT NOT NULL, BODY BLOB NOT 
 )sql", FillJobSchedules},
     // 4: demo ledger issues in the second month.
     {nullptr, SeedLedgerIssues},
+    // 5: programs whose reports may not be queried directly on the workstation ("Y").
+    {"ALTER TABLE ADMMB ADD COLUMN MB010 TEXT NOT NULL DEFAULT 'N';", nullptr},
 };
 static_assert(std::size(kMigrations) == ServerStore::kSchemaVersion);
 
@@ -136,6 +138,8 @@ struct Lookup {
 // The only reads a caller can ask for by table and key.
 const Lookup kLookups[] = {
     {"ADMMB", "01", 1, "SELECT MB002,MB003,MB004,MB005,MB006,MB007,MB008,MB009 FROM ADMMB WHERE MB001=?1"},
+    // The report form's run buttons: program, name, kind, "Y" when direct query is barred.
+    {"ADMMB", "11", 1, "SELECT MB001,MB002,MB004,MB010 FROM ADMMB WHERE MB001=?1"},
     {"INVMB", "01", 1, "SELECT MB001,MB002,MB003,MB004,MB005 FROM INVMB WHERE MB001=?1"},
     {"CMSMC", "01", 1, "SELECT MC001,MC002,MC003 FROM CMSMC WHERE MC001=?1"},
     // The report form's layout: footer code, "Y" (the code may be looked up), spare, footer

@@ -80,7 +80,7 @@ enum class JobLane { Queue, Prompt };
 
 class ServerStore {
 public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     // Opens (creating when needed) the database at path (":memory:" for a private one),
     // brings its schema up to date and seeds the demo company into a new database.

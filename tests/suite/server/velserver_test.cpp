@@ -229,6 +229,16 @@ TEST_F(VelServer, RightsMessagesSettingsAndValidationQueries) {
     q = {Variant("CMSMS"), Variant("01"), Variant("DEMO"), Variant::Of({Variant("2"), Variant("S01")}), Variant()};
     ASSERT_TRUE(s.Call("QueryData", q).ToBool());
     EXPECT_EQ(q[4][1].ToString(), Gbk("制表"));
+    // CheckValue hands the row back too: a footer code brings its lines.
+    q = {Variant("CMSMS"), Variant("01"), Variant("DEMO"), Variant::Of({Variant("1"), Variant("F02")}), Variant()};
+    ASSERT_TRUE(s.Call("CheckValue", q).ToBool());
+    EXPECT_EQ(q[4][1].ToString(), Gbk("机密资料"));
+    EXPECT_EQ(q[4][2].ToString(), Gbk("请勿外传"));
+    // The run buttons' row of the program: direct query is not barred in the demo.
+    q = {Variant("ADMMB"), Variant("11"), Variant("DEMO"), Variant::Of({Variant(kProgram)}), Variant()};
+    ASSERT_TRUE(s.Call("CheckValue", q).ToBool());
+    EXPECT_EQ(q[4][0].ToString(), kProgram);
+    EXPECT_EQ(q[4][3].ToString(), "N");
     q = {Variant("INVMB"), Variant("01"), Variant("DEMO"), Variant::Of({Variant("ZZZ")}), Variant(5)};
     EXPECT_FALSE(s.Call("QueryData", q).ToBool());
     EXPECT_TRUE(q[4].IsEmpty());
