@@ -8,6 +8,7 @@
 #include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/combo.h"
 #include "platform/ui/forms.h"
 
 namespace vel {
@@ -210,12 +211,16 @@ void TVelLangController::ReadComponent(TComponent& component) {
 
 void TVelLangController::ApplyNode(TComponent& component, void* nodePtr) {
     auto* node = static_cast<xmlNodePtr>(nodePtr);
+    // A combo box keeps its selection, and its text becomes the translated item.
+    auto* combo = dynamic_cast<TCustomComboBox*>(&component);
+    int index = combo ? combo->ItemIndex() : -1;
     for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
         xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
         std::string text = FromFile(value, designType_);
         if (value) xmlFree(value);
         ApplyAttribute(component, reinterpret_cast<const char*>(attr->name), text);
     }
+    if (combo && index >= 0) combo->SetItemIndex(index);
 }
 
 }  // namespace vel
