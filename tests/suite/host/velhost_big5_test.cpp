@@ -146,3 +146,20 @@ TEST_F(VelhostBig5, AMalformedLanguageFileIsReportedAndTheFormOpensUntranslated)
     EXPECT_TRUE(Has(out, "lbl01.Caption=選擇年月")) << out;
     EXPECT_TRUE(Has(out, "ed01=\"202403\"")) << out;
 }
+
+// The date type goes to the server as the chosen item in the database's code page (GB), not
+// as the bytes the combo box held before the form was converted.
+TEST_F(VelhostBig5, TheDateTypeReachesTheServerAsTheChosenItem) {
+    if (veltest::ShellOutput("command -v sqlite3").empty()) GTEST_SKIP() << "no sqlite3 to read the job";
+    std::string out = Play("type ed01 2024/03\nselect cboDateType #3\nshow cboDateType.Text\nclick btnOk\n");
+    EXPECT_TRUE(Has(out, "cboDateType.Text=民國年 YYMMDD")) << out;
+    ASSERT_NE(out.find("dialog information 作業已送出"), std::string::npos) << out;
+    std::string params = veltest::ShellOutput("sqlite3 " + Quote(dir_.File("local.db")) + " 'select hex(PARAMS) from JOBS'");
+    std::string hex;
+    for (unsigned char c : std::string("民国年 YYMMDD")) {
+        const char* digits = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    EXPECT_NE(params.find(hex), std::string::npos) << params;
+}
