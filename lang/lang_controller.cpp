@@ -20,6 +20,7 @@ public:
     xmlDocPtr Get() const { return doc_; }
 
     static std::unique_ptr<TLanguageDocument> Load(const std::string& fileName) {
+        xmlResetLastError();  // the reason below must be this file's, not an earlier one's
         xmlDocPtr doc = xmlReadFile(fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!doc) {
             const xmlError* err = xmlGetLastError();
