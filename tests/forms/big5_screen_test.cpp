@@ -149,3 +149,23 @@ TEST_F(Big5Screen, AMalformedLanguageFileIsReportedAndTheFormShowsUntranslated) 
     EXPECT_NE(faults[0].find("Couldn't find end of Start Tag"), std::string::npos) << faults[0];
     EXPECT_EQ(presenter.shown[0].request.type, TMsgDlgType::mtError);
 }
+
+// A GB screen on a Big5 machine: only the caption, which the machine draws, becomes Big5;
+// the rest stays GB, drawn by the controls themselves in the GB character set.
+TEST_F(Big5Screen, GbScreenOnABig5MachineConvertsOnlyTheCaption) {
+    dir_.Write("client/VantrelC.ini", "[CodePage]\nUICodePage=936\nDBCodePage=936\n");
+    TfrmQMLK07* form = Form();
+    CodePageSettings gbOnBig5;
+    gbOnBig5.systemCodePage = "950";
+    gbOnBig5.screenMode = 4;
+    form->VelConverter->ApplySettings(gbOnBig5);
+    form->SetCaption(CN("成本差异分析表"));
+    form->ConvertTexts();
+    EXPECT_EQ(form->Caption(), Big5("成本差異分析表"));
+    EXPECT_EQ(form->cboDateType->Items()[0], CN("公历 YYYYMMDD"));
+    EXPECT_EQ(form->cboDateType->Style(), TComboBoxStyle::csOwnerDrawFixed);
+    EXPECT_EQ(GetPropText(Find("sp02"), "HintWord"), CN("区间选择"));
+    EXPECT_EQ(form->chkNotify->Caption(), CN("完成后通知"));
+    EXPECT_EQ(form->chkNotify->Font().charset, 134);
+    EXPECT_TRUE(dynamic_cast<TPopupMenu&>(Find("pmOKExit")).OwnerDraw());
+}
