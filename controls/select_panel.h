@@ -9,6 +9,7 @@
 #include "controls/glyph_owner.h"
 #include "controls/gspeed_button.h"
 #include "controls/selection_panel_api.h"
+#include "lang/code_converter.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/stdctrls.h"
@@ -101,7 +102,7 @@ private:
     bool sortAscending_ = true;
 };
 
-class TSelectPanel : public TGroupBox, public ISelectionPanel, public IGlyphButtonOwner {
+class TSelectPanel : public TGroupBox, public ISelectionPanel, public IGlyphButtonOwner, public IScreenTextOwner {
     VEL_CLASS(TSelectPanel, TGroupBox)
 public:
     explicit TSelectPanel(TComponent* owner);
@@ -223,6 +224,9 @@ public:
     void UseDateValues(int dateTypeCode, const std::string& separator) override;
     // IGlyphButtonOwner.
     std::vector<TSpeedButton*> GlyphButtons() override { return {btnBegin, btnFinal, btnList}; }
+    // IScreenTextOwner: the hint word, the hints of the parts, both words lists, the column
+    // captions and the rows (select_panel_convert.cpp).
+    void ConvertScreenTexts(const TextConversion& gbToBig5) override;
 
     // Lays the sub-controls out for the current style.
     void LayoutControls();

@@ -74,8 +74,18 @@ void TVelForm::FormCreate(TComponent*) {
     }
 }
 
+// A language file that cannot be read leaves the form in its designed language: the user
+// is told why once, and the form shows all the same.
 void TVelForm::FormShow(TComponent*) {
-    if (translateOnShow_) TranslateSelf(true);
+    if (!translateOnShow_) return;
+    try {
+        TranslateSelf(true);
+    } catch (const LanguageControllerError& e) {
+        std::string fault = (LangController ? LangController->FileName() + ": " : std::string()) + e.what();
+        if (fault == reportedLanguageFault_) return;
+        reportedLanguageFault_ = fault;
+        ShowDialog(fault, TMsgDlgType::mtError, mbOK);
+    }
 }
 
 void TVelForm::TranslateSelf(bool wholeChain) { TranslateComponent(*this, wholeChain); }
@@ -99,6 +109,7 @@ void TVelForm::TranslateWith(TComponent& target, const std::vector<std::string>&
         if (::stat(LangController->FileName().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             LangController->SetActive(true);
             LangController->ReadComponent(target);
+            if (&target == this && !textsConverted_) readBeforeConversion_ = packages;
         }
     }
 }
@@ -111,10 +122,22 @@ void TVelForm::TranslateComponentBelowBase(TComponent& target, bool wholeChain) 
     TranslateWith(target, PackageChain(target.Class(), wholeChain, true));
 }
 
+// Language files hold the screen's own text, so what the form walk converted a second time
+// is read from them again; the caption is the form's own by now and stays.
 void TVelForm::ConvertTexts() {
     if (textsConverted_) return;
     if (VelConverter) VelConverter->ConvertForm(*this);
     textsConverted_ = true;
+    std::vector<std::string> packages;
+    packages.swap(readBeforeConversion_);
+    if (packages.empty() || !VelConverter || VelConverter->ScreenMode() == 0) return;
+    std::string caption = Caption();
+    try {
+        TranslateWith(*this, packages);
+    } catch (const LanguageControllerError&) {
+        // Read without fault a moment ago; a file changed since keeps the converted texts.
+    }
+    SetCaption(caption);
 }
 
 int TVelForm::ShowDialog(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {

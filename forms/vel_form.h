@@ -24,6 +24,7 @@ public:
 
     void FormCreate(TComponent* sender);
     void FormShow(TComponent* sender);
+    // Raises LanguageControllerError for a language file that cannot be read.
     void TranslateSelf(bool wholeChain);
     void ConvertTexts();
     int ShowDialog(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
@@ -48,6 +49,9 @@ protected:
 
 private:
     bool textsConverted_ = false;
+    // Packages read into the form while its authored texts were not yet converted.
+    std::vector<std::string> readBeforeConversion_;
+    std::string reportedLanguageFault_;
     bool translateOnShow_ = true;
 };
 

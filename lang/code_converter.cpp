@@ -103,32 +103,6 @@ void TCodeConverter::SetModeFont(int mode, TFont& font) {
     }
 }
 
-void TCodeConverter::ConvertForm(TCustomForm& form) {
-    if (!translator_) return;
-    int mode = settings_.screenMode;
-    if (settings_.systemCodePage == "950") form.SetCaption(GBToBig5Text(form.Caption()));
-    form.SetHint(ConvertVariant(mode, Variant(form.Hint())).ToString());
-    if (mode == 0) return;
-    for (TComponent* c : form.ComponentList()) {
-        for (const char* fontProp : {"Font", "TitleFont"}) {
-            PropertyRef ref = FindPropertyPath(*c, fontProp);
-            if (ref && ref.info->getObject)
-                if (auto* font = dynamic_cast<TFont*>(ref.info->getObject(*ref.object))) SetModeFont(mode, *font);
-        }
-        for (const char* textProp : {"Caption", "Hint", "ButtonHint"}) {
-            PropertyRef ref = FindPropertyPath(*c, textProp);
-            if (ref && ref.info->kind == PropKind::String && ref.info->set)
-                ref.info->set(*ref.object, ConvertVariant(mode, ref.info->get(*ref.object)));
-        }
-        for (const char* listProp : {"Items", "Lines"}) {
-            PropertyRef ref = FindPropertyPath(*c, listProp);
-            if (ref && ref.info->kind == PropKind::StringList)
-                if (auto* list = dynamic_cast<TStringList*>(ref.info->getObject(*ref.object)))
-                    list->SetText(ConvertVariant(mode, Variant(list->Text())).ToString());
-        }
-    }
-}
-
 int TCodeConverter::ShowConverterMessage(const std::string& text, TMsgDlgType kind, TMsgDlgButtons buttons) {
     if (text.empty()) return 0;
     DialogRequest request;

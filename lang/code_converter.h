@@ -2,6 +2,7 @@
 // TCodeConverter: knows the installation's three code pages and converts texts between GB
 // and Big5 where the screen or the database needs it: the form's own texts, variants to
 // and from the server, fonts and dialogs.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,15 @@ public:
     virtual ~ITextTranslator() = default;
     virtual std::string ConvertGBToBig5(const std::string& text) = 0;
     virtual std::string ConvertBig5ToGB(const std::string& text) = 0;
+};
+
+// A control that keeps texts beyond the published properties the form walk converts (words
+// of its own sub-controls, hint lists, list rows) converts them itself for a Big5 screen.
+class IScreenTextOwner {
+public:
+    using TextConversion = std::function<std::string(const std::string&)>;
+    virtual ~IScreenTextOwner() = default;
+    virtual void ConvertScreenTexts(const TextConversion& gbToBig5) = 0;
 };
 
 class TCodeConverter : public TComponent {
@@ -70,6 +80,8 @@ public:
 
 private:
     std::string ConvertText(int type, const std::string& text) const;
+    void ConvertComponent(TComponent& component, int mode);
+    void ConvertForBig5Screen(TComponent& component);
 
     TDesignType designType_ = TDesignType::dtClient;
     CodePageSettings settings_;

@@ -8,6 +8,7 @@
 #include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/combo.h"
 #include "platform/ui/forms.h"
 
 namespace vel {
@@ -19,6 +20,7 @@ public:
     xmlDocPtr Get() const { return doc_; }
 
     static std::unique_ptr<TLanguageDocument> Load(const std::string& fileName) {
+        xmlResetLastError();  // the reason below must be this file's, not an earlier one's
         xmlDocPtr doc = xmlReadFile(fileName.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!doc) {
             const xmlError* err = xmlGetLastError();
@@ -210,12 +212,16 @@ void TVelLangController::ReadComponent(TComponent& component) {
 
 void TVelLangController::ApplyNode(TComponent& component, void* nodePtr) {
     auto* node = static_cast<xmlNodePtr>(nodePtr);
+    // A combo box keeps its selection, and its text becomes the translated item.
+    auto* combo = dynamic_cast<TCustomComboBox*>(&component);
+    int index = combo ? combo->ItemIndex() : -1;
     for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
         xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
         std::string text = FromFile(value, designType_);
         if (value) xmlFree(value);
         ApplyAttribute(component, reinterpret_cast<const char*>(attr->name), text);
     }
+    if (combo && index >= 0) combo->SetItemIndex(index);
 }
 
 }  // namespace vel

@@ -109,7 +109,8 @@ PropertyRef FindPropertyPath(TPersistent& object, const std::string& path) {
         const PropInfo* info = current->Class().FindProperty(part);
         if (!info) return {};
         if (dot == std::string::npos) return PropertyRef{current, info};
-        if (info->kind != PropKind::Object || !info->getObject) return {};
+        // A string list is walked into too ("Items.Text"), as any object property.
+        if ((info->kind != PropKind::Object && info->kind != PropKind::StringList) || !info->getObject) return {};
         current = info->getObject(*current);
         if (!current) return {};
         start = dot + 1;

@@ -206,6 +206,20 @@ void ScriptPlayer::Execute(const std::string& line) {
     } else if (cmd == "show") {
         size_t dot = name.rfind('.');
         if (dot == std::string::npos) throw vel::Exception("show needs NAME.PROPERTY");
+        // The property may be a path too ("sp02.ChildHints.CommaText"): the longest component
+        // name that has the rest as a property wins.
+        auto splits = [&](size_t d) {
+            try {
+                return static_cast<bool>(vel::FindPropertyPath(*Resolve(name.substr(0, d)), name.substr(d + 1)));
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        for (size_t d = dot; d != std::string::npos && d > 0; d = name.rfind('.', d - 1))
+            if (splits(d)) {
+                dot = d;
+                break;
+            }
         vel::TComponent* c = Resolve(name.substr(0, dot));
         std::string property = name.substr(dot + 1);
         vel::PropertyRef ref = vel::FindPropertyPath(*c, property);
