@@ -212,13 +212,14 @@ bool TfrmBaseGene::CheckConditionFields() {
 }
 
 void TfrmBaseGene::FailFieldCheck(TControl* field, TWinControl* focus, const std::string& code) {
-    CheckFailed = true;
     if (field) ShowPageOf(field);
     if (focus && focus->Enabled() && focus->CanFocus()) {
         focus->SetFocus();
         // After the error dialog the focus comes back here, not to where it was before.
         messages_->SetErrorFocusControl(focus);
     }
+    // Set after the page change and the focus move, whose own checks clear it on their way.
+    CheckFailed = true;
     ReportMessage(code);
 }
 
