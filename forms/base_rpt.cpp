@@ -340,7 +340,7 @@ bool TfrmBaseRpt::CheckCode(bool signOff) {
 bool TfrmBaseRpt::CheckConditionFields() {
     // A code typed and never left reaches a run unchecked otherwise; its lines stay as they are.
     auto codeHolds = [this](TEdit* code, bool signOff) {
-        if (!code || code->ReadOnly() || TrimText(code->Text()).empty()) return true;
+        if (!code || code->ReadOnly() || !code->Enabled() || TrimText(code->Text()).empty()) return true;
         Variant row;
         if (QueryValidator("CMSMS", "01", false, row, Variant::Of({Variant(signOff ? "2" : "1"), Variant(code->Text())})))
             return true;

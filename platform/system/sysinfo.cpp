@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
 #include <locale.h>

@@ -60,6 +60,7 @@ TEST_F(VelhostDates, InvalidDatesPressedWithOkGiveTheFieldsMessageAndNoJob) {
         {"1", "/", "type ed01 1752/12\n", kBadDate},
         {"1", "/", "type ed01 2024/05\ntype edPrintDate 2024/02/30\n", kBadDate},
         {"1", "/", "type ed01 2024/05\nclick rdoExceptTime\ntype edDate 2024/13/01\n", kBadDate},
+        {"1", "/", "type ed01 2024/05\nclick rdoExceptTime\ntype edDate 2024/05/01\ntype edHour 25\n", kBadDate},
         {"1", "/", "type ed01 2024/05\ntype edNoteID ZZZ\n", "dialog warning "},
         {"4", "-", "type ed01 13-13\n", kBadDate},
         {"4", "-", "type ed01 00-05\n", kBadDate},
