@@ -96,6 +96,13 @@ TEST_F(VelhostDates, TheCompanysSeparatorIsTheOneTypedAndPacked) {
     EXPECT_NE(out.find("作业已送出"), std::string::npos) << out;
     std::string jobs = Velhost("jobs " + Server());
     EXPECT_NE(jobs.find("QMLK07"), std::string::npos) << jobs;
+
+    // Day first with dots: the date picker's answer is shown that way and read back.
+    SetDateStyle("3", ".");
+    out = Play("date 20240507\nkey edPrintDate F2\nshow edPrintDate.Text\ntype ed01 05.2024\nvalue ed01\nvalue edPrintDate\n");
+    EXPECT_TRUE(Has(out, "edPrintDate.Text=07.05.2024")) << out;
+    EXPECT_TRUE(Has(out, "ed01=\"202405\"")) << out;
+    EXPECT_TRUE(Has(out, "edPrintDate=\"20240507\"")) << out;
 }
 
 // Saving a scheme with a bad year-month says so once and opens no save dialog.
