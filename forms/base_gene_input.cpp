@@ -169,6 +169,10 @@ bool TfrmBaseGene::DateCheck(TComponent* control, bool entering, bool yearMonth)
         return true;
     }
     if (TWinControl* bad = InvalidDateEdit(control, yearMonth)) {
+        // After the error dialog the focus returns to the bad edit. Were it sent back to the
+        // control focused before (when the check runs without a focus change: a page change,
+        // a scheme save), leaving the edit again would check it and show the message twice.
+        messages_->SetErrorFocusControl(bad);
         ReportMessage("E;000005");
         if (bad->CanFocus()) bad->SetFocus();
         return false;

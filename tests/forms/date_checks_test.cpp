@@ -180,6 +180,21 @@ TEST_F(DateChecks, TheFieldBeingEditedIsReportedFirstAndOnce) {
     EXPECT_EQ(server->requests, 0);
 }
 
+// Turning the page checks the field being edited; the message shows once even when the
+// focus came to the field from another control.
+TEST_F(DateChecks, APageChangeWithABadDateSaysSoOnce) {
+    Open();
+    form->chk04->SetFocus();
+    form->ed01->SetFocus();
+    form->ed01->SetCaption("2024/13");
+    Application().PostKey(*form->ed01, VK_TAB, ssCtrl);
+    Application().ProcessMessages();
+    ASSERT_EQ(Dialogs().size(), 1u) << ::testing::PrintToString(Dialogs());
+    EXPECT_EQ(Dialogs()[0].substr(0, 8), "E;000005");
+    EXPECT_EQ(form->pgOption->ActivePage(), form->tsOption1);
+    EXPECT_EQ(form->ActiveControl(), form->ed01);
+}
+
 // Saving a scheme runs the leave-check of the field being edited once, and refuses any
 // other field that holds no valid date.
 TEST_F(DateChecks, SchemeSaveShowsOneMessageAndStops) {

@@ -105,11 +105,16 @@ TEST_F(VelhostDates, TheCompanysSeparatorIsTheOneTypedAndPacked) {
     EXPECT_TRUE(Has(out, "edPrintDate=\"20240507\"")) << out;
 }
 
-// Saving a scheme with a bad year-month says so once and opens no save dialog.
-TEST_F(VelhostDates, ASchemeSaveWithABadYearMonthSaysSoOnce) {
-    std::string out = Play("type ed01 2024/13\nclick btnInsert\nshow frmQMLK07.ActiveControl\n");
-    size_t first = out.find(kBadDate);
-    ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find(kBadDate, first + 1), std::string::npos) << out;
-    EXPECT_TRUE(Has(out, "frmQMLK07.ActiveControl=ed01")) << out;
+// Saving a scheme or turning the page with a bad year-month says so once, opens no save
+// dialog and leaves the person in the field.
+TEST_F(VelhostDates, ASchemeSaveOrPageChangeWithABadYearMonthSaysSoOnce) {
+    for (const char* action : {"click btnInsert\n", "key ed01 Ctrl+Tab\n"}) {
+        std::string out = Play(std::string("type sp03.edBegin W01\ntype ed01 2024/13\n") + action +
+                               "show frmQMLK07.ActiveControl\nshow pgOption.ActivePage\n");
+        size_t first = out.find(kBadDate);
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_EQ(out.find(kBadDate, first + 1), std::string::npos) << out;
+        EXPECT_TRUE(Has(out, "frmQMLK07.ActiveControl=ed01")) << out;
+        EXPECT_TRUE(Has(out, "pgOption.ActivePage=tsOption1")) << out;
+    }
 }
