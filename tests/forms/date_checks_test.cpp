@@ -305,7 +305,9 @@ TEST_F(DateChecks, TableChecksChooseTheQueryAndTheMessage) {
         } else {
             EXPECT_TRUE(Dialogs().empty()) << ::testing::PrintToString(Dialogs());
         }
-        if (c.result) EXPECT_EQ(value.IsArray() ? "[\"A\",\"B\"]" : value.ToString(), c.value);
+        if (c.result) {
+            EXPECT_EQ(value.IsArray() ? "[\"A\",\"B\"]" : value.ToString(), c.value);
+        }
     }
     host->calls.clear();
     Variant value;
