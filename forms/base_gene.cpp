@@ -8,6 +8,8 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/system/inifile.h"
+#include "platform/system/sysinfo.h"
+#include "platform/ui/application.h"
 #include "controls/selection_panel_api.h"
 #include "module/remote_names.h"
 #include "platform/text/codepage.h"
@@ -271,6 +273,10 @@ TfrmBaseGene::~TfrmBaseGene() = default;
 
 void TfrmBaseGene::FormCreate(TComponent* sender) {
     TVelForm::FormCreate(sender);
+    // A Big5 machine writes dates the way its locale does.
+    if (SystemCodePage() == "950") SetDateSeparator(LocaleDateSeparator());
+    // Condition hints are long: they stay up until the pointer leaves.
+    Application().HintHidePause = 500000;
     VersionStamp = "870401-0.00.00";
     messages_->SetErrorFocusControl(this);
     ConvertDataSetLabels();
@@ -473,6 +479,9 @@ void TfrmBaseGene::AttachHostServices() {
     CounterService = fetch(remote::kComCounter);
     GetSystemSetting("");
     TitleSuffix = GetSystemSetting("Vel002");
+    // The user's date style, before the fields that follow it are declared and hooked.
+    GetDateTypeCode();
+    GetDateSeparator();
     ValidatorService = fetch(remote::kComValidator);
     DeclareFields();
     if (ServiceFlags & 4) LookupService = fetch(remote::kComF2Window);

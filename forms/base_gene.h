@@ -208,6 +208,10 @@ public:
     void SnapshotColours(TWinControl& container);
     void RestoreColours(TWinControl& container);
     void FireExitHandler(TControl* control);
+    // Runs the leave-check of every date, year-month (and, in later levels, code) field, as
+    // leaving each would, before a run or a scheme save; false at the first that fails, with
+    // its message shown, its page in front and the focus on it.
+    virtual bool CheckConditionFields();
     Variant GetCounter(const std::string& name, const Variant& value);
     bool QueryValidator(const std::string& table, const std::string& key, bool query, Variant& result,
                         const Variant& keyValues);
@@ -244,6 +248,11 @@ protected:
     void UnhookFieldList(const std::string& list);
     void FieldCheck(TComponent* control, const char* event);
     bool DateCheck(TComponent* control, bool entering, bool yearMonth);
+    // The first edit of a date or year-month field whose text is not a valid date; null when
+    // every one holds (or the control is of another kind).
+    TWinControl* InvalidDateEdit(TComponent* control, bool yearMonth) const;
+    // A failed field check found before a run: page, focus, then the message.
+    void FailFieldCheck(TControl* field, TWinControl* focus, const std::string& code);
     void ActiveControlChanging(TWinControl* previous, TWinControl* next) override;
     // True when every named component of the pushed names array exists and holds a value.
     bool CheckPushedNames(const Variant& names);

@@ -1,7 +1,7 @@
 // Condition input helpers of the generic form: date and year-month fields checked when
 // left, required fields coloured and checked before a run button acts, and the small
 // calls to the host services wrapped with the form's code-page conversion.
-#include <chrono>
+#include <algorithm>
 #include <sstream>
 
 #include "controls/selection_panel_api.h"
@@ -9,6 +9,7 @@
 #include "module/remote_names.h"
 #include "platform/system/inifile.h"
 #include "platform/text/codepage.h"
+#include "runtime/libstrs.h"
 
 namespace vel {
 namespace {
@@ -25,15 +26,11 @@ bool InList(const std::string& list, const std::string& name) {
     return !name.empty() && list.find(name) != std::string::npos;
 }
 
-// A stored date yyyymmdd between 17530101 and 99991231 that the calendar knows.
-bool ValidStoredDate(const std::string& text) {
-    if (text.empty()) return true;
-    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    if (text < "17530101" || text > "99991231") return false;
-    using namespace std::chrono;
-    year_month_day ymd{year{std::stoi(text.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(text.substr(4, 2)))},
-                       day{static_cast<unsigned>(std::stoi(text.substr(6, 2)))}};
-    return ymd.ok();
+// A control that takes input: it and every parent enabled.
+bool EnabledWithParents(TControl* control) {
+    for (TControl* c = control; c; c = c->Parent())
+        if (!c->Enabled()) return false;
+    return control != nullptr;
 }
 
 // Required-list item "name;flag;part".
@@ -155,16 +152,12 @@ void TfrmBaseGene::FieldCheck(TComponent* control, const char* event) {
 }
 
 bool TfrmBaseGene::DateCheck(TComponent* control, bool entering, bool yearMonth) {
-    std::vector<TWinControl*> edits;
     if (ISelectionPanel* panel = AsPanel(control)) {
         if (entering) {
             panel->SetPanelEditMask(yearMonth ? YearMonthEditMask() : DateEditMask());
             return true;
         }
-        edits = {panel->BeginEdit(), panel->FinalEdit()};
-    } else if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && !dynamic_cast<TMemo*>(edit)) {
-        edits = {edit};
-    } else {
+    } else if (!dynamic_cast<TCustomEdit*>(control) || dynamic_cast<TMemo*>(control)) {
         std::string text = yearMonth ? FormText("sYMPramError", "判断年月的函数第一个参数错误, 只能传下列三种物件:")
                                      : FormText("sDatePramError", "判断日期的函数第一个参数错误, 只能传下列三种物件:");
         Presenter().MessageBox(text + "\r" + "TSelectPanel, TMaskedit, TEdit", Caption(), MB_OK);
@@ -175,24 +168,63 @@ bool TfrmBaseGene::DateCheck(TComponent* control, bool entering, bool yearMonth)
         else if (auto* edit = dynamic_cast<TCustomEdit*>(control)) edit->SetCaption(yearMonth ? BlankYearMonthText() : BlankDateText());
         return true;
     }
+    if (TWinControl* bad = InvalidDateEdit(control, yearMonth)) {
+        // After the error dialog the focus returns to the bad edit. Were it sent back to the
+        // control focused before (when the check runs without a focus change: a page change,
+        // a scheme save), leaving the edit again would check it and show the message twice.
+        messages_->SetErrorFocusControl(bad);
+        ReportMessage("E;000005");
+        if (bad->CanFocus()) bad->SetFocus();
+        return false;
+    }
+    return true;
+}
+
+TWinControl* TfrmBaseGene::InvalidDateEdit(TComponent* control, bool yearMonth) const {
+    std::vector<TWinControl*> edits;
+    if (ISelectionPanel* panel = AsPanel(control)) edits = {panel->BeginEdit(), panel->FinalEdit()};
+    else if (auto* edit = dynamic_cast<TCustomEdit*>(control); edit && !dynamic_cast<TMemo*>(edit)) edits = {edit};
     for (TWinControl* edit : edits) {
         if (!edit) continue;
-        std::string text = edit->Caption();
-        bool ok;
-        if (yearMonth) {
-            std::string t = TrimText(text);
-            ok = t == CachedDateSeparator || ValidStoredDate(NormalizeYearMonth(t) + "01");
-        } else {
-            std::string d = NormalizeDate(text);
-            ok = d.empty() || ValidStoredDate(d);
-        }
-        if (!ok) {
-            ReportMessage("E;000005");
-            if (edit->CanFocus()) edit->SetFocus();
+        std::string t = TrimText(edit->Caption());
+        // Nothing typed (a field not yet entered has no mask) is for the required check to judge.
+        bool ok = t.empty() || (yearMonth ? t == CachedDateSeparator || IsValidYmd(NormalizeYearMonth(t) + "01")
+                                          : IsValidYmd(NormalizeDate(t)));
+        if (!ok) return edit;
+    }
+    return nullptr;
+}
+
+bool TfrmBaseGene::CheckConditionFields() {
+    std::vector<std::pair<TComponent*, bool>> fields;
+    for (const auto& [list, yearMonth] : {std::pair{&YearMonthFields, true}, std::pair{&DateFields, false}})
+        for (const std::string& raw : SplitList(*list, ','))
+            if (TComponent* c = FindComponent(TrimText(raw))) fields.emplace_back(c, yearMonth);
+    // The field being edited goes first: moving the focus to another one would run its own
+    // check on the way out and show its message a second time.
+    TComponent* active = PanelOrSelf(ActiveControl());
+    std::stable_partition(fields.begin(), fields.end(), [active](const auto& f) { return f.first == active; });
+    for (const auto& [c, yearMonth] : fields) {
+        auto* control = dynamic_cast<TControl*>(c);
+        if (!EnabledWithParents(control)) continue;  // a disabled field's text is not used
+        if (TWinControl* bad = InvalidDateEdit(c, yearMonth)) {
+            FailFieldCheck(control, bad, "E;000005");
             return false;
         }
     }
     return true;
+}
+
+void TfrmBaseGene::FailFieldCheck(TControl* field, TWinControl* focus, const std::string& code) {
+    if (field) ShowPageOf(field);
+    if (focus && focus->Enabled() && focus->CanFocus()) {
+        focus->SetFocus();
+        // After the error dialog the focus comes back here, not to where it was before.
+        messages_->SetErrorFocusControl(focus);
+    }
+    // Set after the page change and the focus move, whose own checks clear it on their way.
+    CheckFailed = true;
+    ReportMessage(code);
 }
 
 void TfrmBaseGene::SetRequiredFields(const std::string& list) {
@@ -358,9 +390,11 @@ bool TfrmBaseGene::CheckTableValue(const std::string& table, const std::string& 
     if (btnCancel && ActiveControl() == btnCancel) return true;
     Variant answer;
     if (!keyValues.IsEmpty() && !keyValues.IsNull()) {
-        if (!QueryValidator(table, key, true, answer, keyValues)) {
+        // Index -2 asks for the whole row (QueryData); any other index only for the check.
+        if (!QueryValidator(table, key, index == -2, answer, keyValues)) {
             std::string detail = GetMessageText("I", "000008");
-            ReportMessage((severity == "E" ? "E;000001;" : "W;000004;") + detail);
+            if (severity == "E") ReportMessage("E;000001;" + detail);
+            else if (severity == "W") ReportMessage("W;000004;" + detail);
             return false;
         }
     }

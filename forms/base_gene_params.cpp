@@ -50,6 +50,8 @@ bool TfrmBaseGene::PackParameters() {
         ReportMessage("I;000003");
         return false;
     }
+    // What leaving each field would refuse must not reach the server either.
+    if (!CheckConditionFields()) return false;
     Variant env = Variant::Array(1, a);
     Variant texts = Variant::Array(1, std::max(b, 0));
     Variant values = Variant::Array(1, std::max(b, 0));
@@ -102,17 +104,22 @@ bool TfrmBaseGene::PackEnvSettings(Variant& env, int count) {
 
 bool TfrmBaseGene::PackOptionTexts(Variant& texts, int ownCount) {
     QueryFlag = 1;
-    int index = ownCount + BaseConditionCount;
-    if (index < texts.LowBound() || index > texts.HighBound()) return true;  // the count check reports it
-    std::string caption = lblToday ? lblToday->Caption() : FormText("sPrintDate", "制表日期");
-    texts[index] = Variant::Of({Variant(caption), Variant("edPrintDate")});
-    return true;
+    try {
+        int index = ownCount + BaseConditionCount;
+        if (index < texts.LowBound() || index > texts.HighBound()) return true;  // the count check reports it
+        std::string caption = lblToday ? lblToday->Caption() : FormText("sPrintDate", "制表日期");
+        texts[index] = Variant::Of({Variant(caption), Variant("edPrintDate")});
+        return true;
+    } catch (const std::exception&) {
+        ReportMessage("E;000030;" + GetMessageText("I", "000011"));
+        return false;
+    }
 }
 
 bool TfrmBaseGene::PackOptionValues(Variant& values, int ownCount) {
-    int index = ownCount + BaseConditionCount;
-    if (index < values.LowBound() || index > values.HighBound()) return true;
     try {
+        int index = ownCount + BaseConditionCount;
+        if (index < values.LowBound() || index > values.HighBound()) return true;
         std::string text = edPrintDate ? edPrintDate->EditText() : "";
         std::string trimmed = text;
         while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();

@@ -328,10 +328,14 @@ bool TfrmBaseGene::RefreshSchemeList() {
 }
 
 void TfrmBaseGene::btnInsertClick(TComponent*) {
-    // Leaving the active control runs its check; a failed check stops the save.
+    // Leaving the active control runs its check once: moving the focus to the scheme panel
+    // runs it (calling the handler as well would show its message again); where the panel
+    // cannot take the focus, the handler is called. A failed check stops the save, and so
+    // does any other field that holds no valid date.
+    CheckFailed = false;
     if (pnlCondition && pnlCondition->CanFocus()) pnlCondition->SetFocus();
-    FireExitHandler(ActiveControl());
-    if (CheckFailed) return;
+    else FireExitHandler(ActiveControl());
+    if (CheckFailed || !CheckConditionFields()) return;
     SaveSchemeFromDialog();
 }
 

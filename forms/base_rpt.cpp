@@ -400,6 +400,24 @@ bool TfrmBaseRpt::CheckCode(bool signOff) {
     return false;
 }
 
+bool TfrmBaseRpt::CheckConditionFields() {
+    // A code typed and never left reaches a run unchecked otherwise; its lines stay as they are.
+    auto codeHolds = [this](TEdit* code, bool signOff) {
+        if (!code || code->ReadOnly() || !code->Enabled() || TrimText(code->Text()).empty()) return true;
+        Variant row;
+        if (QueryValidator("CMSMS", "01", false, row, Variant::Of({Variant(signOff ? "2" : "1"), Variant(code->Text())})))
+            return true;
+        FailFieldCheck(code, code, "W;000004;" + GetMessageText("R", signOff ? "100236" : "100235"));
+        return false;
+    };
+    // The code being edited first, so that moving the focus away does not check it twice.
+    TWinControl* active = ActiveControl();
+    if (active == edNoteID && !codeHolds(edNoteID, false)) return false;
+    if (active == edSignInID && !codeHolds(edSignInID, true)) return false;
+    if (!TfrmBaseOpt::CheckConditionFields()) return false;
+    return (active == edNoteID || codeHolds(edNoteID, false)) && (active == edSignInID || codeHolds(edSignInID, true));
+}
+
 void TfrmBaseRpt::btnPeriodClick(TComponent*) {
     bool periodic = PeriodDown();
     if (btnWebDesign) btnWebDesign->SetEnabled(!periodic);

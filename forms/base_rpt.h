@@ -46,6 +46,8 @@ public:
     bool PackEnvSettings(Variant& env, int count) override;
     bool PackOptionTexts(Variant& texts, int ownCount) override;
     void CollectSchemeProperties() override;
+    // The dates, then the footer and sign-off codes: a typed code must exist.
+    bool CheckConditionFields() override;
 
     void FormCreate(TComponent* sender);
     void FormShow(TComponent* sender);

@@ -35,6 +35,8 @@ public:
 
     std::string Title;
     std::string ExeName;
+    // How long a hint stays up, in milliseconds.
+    int HintHidePause = 2500;
 
     // Raised exceptions inside message handling reach this handler (default: rethrow).
     std::function<void(const std::exception&)> OnException;
