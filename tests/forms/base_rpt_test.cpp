@@ -98,6 +98,9 @@ public:
         {"CMSMT 01 QMLK07", Texts({"F01", "Y", "", "n1", "n2", "n3", "S01", "Y", "", "s1", "s2", "s3"})},
         {"CMSMS 01 1/F02", Texts({"F02", "secret", "keep inside", "", "F02 desc"})},
         {"CMSMS 01 2/S02", Texts({"S02", "clerk", "head", "", "S02 desc"})},
+        // The program's default codes exist too: a run checks every typed code.
+        {"CMSMS 01 1/F01", Texts({"F01", "n1", "n2", "n3", "F01 desc"})},
+        {"CMSMS 01 2/S01", Texts({"S01", "s1", "s2", "s3", "S01 desc"})},
     };
     std::vector<std::string> calls;
     std::vector<Variant> requests;
