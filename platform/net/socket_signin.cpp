@@ -1,0 +1,93 @@
+#include "platform/net/socket_signin.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "platform/net/socket_connection.h"
+
+namespace vel::net {
+namespace {
+
+struct ProcessCredential {
+    std::mutex mutex;
+    std::string user;
+    std::string password;
+    std::string ticket;
+    std::optional<std::string> authority;
+};
+
+ProcessCredential& Shared() {
+    static ProcessCredential c;
+    return c;
+}
+
+std::string Ask(Channel& channel, const std::string& user, const std::string& secret, const char* kind) {
+    std::vector<Variant> args = {Variant(user), Variant(secret), Variant(kind)};
+    return channel.Call(kSignInCall, InvokeKind::Method, args).ToString();
+}
+
+}  // namespace
+
+void SetServerCredential(const std::string& user, const std::string& password, const std::string& ticket) {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    c.user = user;
+    c.password = password;
+    c.ticket = ticket;
+}
+
+void ClearServerCredential() { SetServerCredential("", "", ""); }
+
+bool HasServerCredential() {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    return !c.user.empty();
+}
+
+std::string ServerTicket() {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    return c.ticket;
+}
+
+void SetServerAuthority(const std::string& authorityFile) {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    c.authority = authorityFile;
+}
+
+std::string ServerAuthority() {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    if (c.authority) return *c.authority;
+    const char* env = std::getenv("VEL_TLS_AUTHORITY");
+    return env ? env : "";
+}
+
+void SignInChannel(Channel& channel) {
+    std::string user, password, ticket;
+    {
+        auto& c = Shared();
+        std::lock_guard lock(c.mutex);
+        user = c.user;
+        password = c.password;
+        ticket = c.ticket;
+    }
+    if (user.empty()) return;
+    if (!ticket.empty()) {
+        try {
+            Ask(channel, user, ticket, "ticket");
+            return;
+        } catch (const OleException&) {
+            // An expired ticket: the password, when the process has it, signs in anew.
+            if (password.empty()) throw;
+        }
+    }
+    std::string issued = Ask(channel, user, password, "password");
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    if (c.user == user) c.ticket = issued;
+}
+
+}  // namespace vel::net
