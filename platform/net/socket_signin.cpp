@@ -15,6 +15,7 @@ struct ProcessCredential {
     std::string password;
     std::string ticket;
     std::optional<std::string> authority;
+    std::function<std::string()> passwordSource;
 };
 
 ProcessCredential& Shared() {
@@ -37,7 +38,16 @@ void SetServerCredential(const std::string& user, const std::string& password, c
     c.ticket = ticket;
 }
 
-void ClearServerCredential() { SetServerCredential("", "", ""); }
+void SetServerPasswordSource(std::function<std::string()> source) {
+    auto& c = Shared();
+    std::lock_guard lock(c.mutex);
+    c.passwordSource = std::move(source);
+}
+
+void ClearServerCredential() {
+    SetServerCredential("", "", "");
+    SetServerPasswordSource(nullptr);
+}
 
 bool HasServerCredential() {
     auto& c = Shared();
@@ -67,14 +77,22 @@ std::string ServerAuthority() {
 
 void SignInChannel(Channel& channel) {
     std::string user, password, ticket;
+    std::function<std::string()> source;
     {
         auto& c = Shared();
         std::lock_guard lock(c.mutex);
         user = c.user;
         password = c.password;
         ticket = c.ticket;
+        source = c.passwordSource;
     }
     if (user.empty()) return;
+    if (password.empty() && ticket.empty() && source) {
+        password = source();
+        auto& c = Shared();
+        std::lock_guard lock(c.mutex);
+        if (c.user == user) c.password = password;
+    }
     if (!ticket.empty()) {
         try {
             Ask(channel, user, ticket, "ticket");

@@ -7,6 +7,7 @@
 //
 // The process's TLS authority is kept here too: with one set, connections speak TLS and trust
 // only servers whose certificate that authority signed.
+#include <functional>
 #include <string>
 
 #include "platform/core/exception.h"
@@ -20,6 +21,9 @@ inline constexpr const char* kSignInCall = "SignIn";
 
 // Either secret may be empty. Replaces any earlier credential and ticket.
 VEL_API void SetServerCredential(const std::string& user, const std::string& password, const std::string& ticket = "");
+// Asked for the password when a connection first needs one (none set, no ticket), so a tool
+// prompts only when it really talks to a server. It may raise to say why there is none.
+VEL_API void SetServerPasswordSource(std::function<std::string()> source);
 VEL_API void ClearServerCredential();
 VEL_API bool HasServerCredential();
 // The ticket of the last successful sign-in (or the one set); empty before.

@@ -1,6 +1,11 @@
 // velctl call: one raw call to the application server's report-counter object.
 //
-//   velctl call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...]
+//   velctl call [--host H] --port P [--server CLASS] [--user U] [--ticket FILE] [--ca FILE]
+//               [--args] METHOD [ARG...]
+//
+// Signs in as --user (else VEL_USER) with the ticket in FILE, else VEL_PASSWORD, else a
+// password asked on the terminal; --ca (else VEL_TLS_AUTHORITY) names the authority a TLS
+// server's certificate must come from.
 //
 // Each ARG is a JSON literal: "text", 12, 1.5, true, null, ["a", ["b", 2]]; any other word
 // (also one with leading zeros such as 000006) is a text, so
@@ -14,6 +19,8 @@
 #include <vector>
 
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
+#include "suite/common/sign_in.h"
 #include "platform/text/codepage.h"
 #include "platform/text/json.h"
 #include "suite/ctl/command.h"
@@ -37,13 +44,14 @@ vel::Variant ParseArg(const std::string& text) {
 }
 
 int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string host = "127.0.0.1", server = kDefaultServer, method;
+    std::string host = "127.0.0.1", server = kDefaultServer, method, user, ticket, authority;
     int port = 0;
     bool showArgs = false;
     std::vector<vel::Variant> callArgs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (method.empty() && (a == "--host" || a == "--port" || a == "--server")) {
+        if (method.empty() && (a == "--host" || a == "--port" || a == "--server" || a == "--user" || a == "--ticket" ||
+                               a == "--ca")) {
             if (i + 1 >= args.size()) {
                 err << "velctl call: " << a << " needs a value\n";
                 return 2;
@@ -51,6 +59,9 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             const std::string& v = args[++i];
             if (a == "--host") host = v;
             else if (a == "--server") server = v;
+            else if (a == "--user") user = v;
+            else if (a == "--ticket") ticket = v;
+            else if (a == "--ca") authority = v;
             else {
                 try {
                     size_t used = 0;
@@ -74,6 +85,8 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     }
     try {
+        velsuite::UseSignIn(vel::Utf8ToAnsi(user), ticket);
+        if (!authority.empty()) vel::net::SetServerAuthority(authority);
         vel::net::TSocketConnection con;
         con.Address = host;
         con.Port = port;
@@ -90,8 +103,8 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 velctl::Registrar registerCall({"call",
-                                "call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...]   "
-                                "raw call to the server; ARGs are JSON literals or plain words",
+                                "call [--host H] --port P [--server CLASS] [--user U] [--ticket FILE] [--ca FILE] [--args]\n"
+                                "     METHOD [ARG...]   raw call to the server; ARGs are JSON literals or plain words",
                                 &RunCall});
 
 }  // namespace
