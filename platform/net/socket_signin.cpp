@@ -11,6 +11,9 @@ namespace {
 
 struct ProcessCredential {
     std::mutex mutex;
+    // Held through a sign-in, so connections opened together wait for the first one's ticket
+    // instead of each having the password checked (a deliberately costly check).
+    std::mutex signing;
     std::string user;
     std::string password;
     std::string ticket;
@@ -76,6 +79,7 @@ std::string ServerAuthority() {
 }
 
 void SignInChannel(Channel& channel) {
+    std::lock_guard signing(Shared().signing);
     std::string user, password, ticket;
     std::function<std::string()> source;
     {

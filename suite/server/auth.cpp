@@ -44,6 +44,8 @@ std::string TicketDigest(const std::string& ticket) {
 }
 
 // Refusals name no detail: a wrong user and a wrong password look alike to the caller.
+constexpr const char* kNobodysHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$KCjwB8YHbITv5hXEXxhroA$frp5aw3hdk2mCKr10WqFOZsqhlArwAZ5TaYaZhD9s/8";
 constexpr const char* kRefused = "Sign-in refused: unknown user, wrong password or disabled user";
 
 }  // namespace
@@ -112,7 +114,16 @@ Identity SignInGate::SignIn(const std::string& user, const std::string& secret, 
         }
         ticket = secret;
     } else if (kind == "password") {
-        bool ok = record && !record->disabled && VerifyPassword(record->passwordHash, secret);
+        // An unknown user costs the same check, so the answer's timing does not tell who exists.
+        bool ok;
+        {
+            hashing_.acquire();
+            struct Release {
+                std::counting_semaphore<>& s;
+                ~Release() { s.release(); }
+            } release{hashing_};
+            ok = VerifyPassword(record ? record->passwordHash : kNobodysHash, secret) && record && !record->disabled;
+        }
         if (!ok) {
             RecordFailure(key, user, peer, !record ? "unknown user" : record->disabled ? "disabled user" : "wrong password");
             throw vel::Exception(kRefused);

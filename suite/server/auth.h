@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 #include "platform/net/wire.h"
@@ -57,6 +58,8 @@ private:
     SignInLimits limits_;
     std::mutex mutex_;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> failures_;
+    // A password check takes 64 MiB for a moment: a few at a time, however many try at once.
+    std::counting_semaphore<> hashing_{4};
 };
 
 // One connection's sign-in state.

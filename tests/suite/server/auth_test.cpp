@@ -215,6 +215,30 @@ TEST_F(SignedInUsers, TicketsStandInForThePasswordUntilTheUserIsDisabled) {
     EXPECT_NE(list.find("DS  user  enabled"), std::string::npos) << list;
 }
 
+TEST_F(SignedInUsers, VelhostSignsInAsItsUserWithAPasswordOrATicket) {
+    const std::string velhost = ShellQuote(std::string(VEL_BIN_DIR) + "/velhost");
+    const std::string jobs = " jobs --port " + std::to_string(server_->Port()) + " --user DS";
+    struct Case {
+        const char* what;
+        std::string command;
+        int rc;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"right password", "VEL_PASSWORD=demo " + velhost + jobs, 0, ""},
+        {"wrong password", "VEL_PASSWORD=wrong " + velhost + jobs, 1, "Sign-in refused"},
+        {"missing ticket file", velhost + jobs + " --ticket " + ShellQuote(dir_.File("none")), 1, "Cannot read a ticket"},
+        // No password anywhere and no terminal to ask on.
+        {"no password", "env -u VEL_PASSWORD setsid -w " + velhost + jobs, 1, "No password"},
+    };
+    for (const Case& c : cases) {
+        int rc = 0;
+        std::string out = veltest::ShellOutput(c.command + " 2>&1 </dev/null", &rc);
+        EXPECT_EQ(rc, c.rc) << c.what << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.what << "\n" << out;
+    }
+}
+
 TEST(VelctlUser, WrongInputIsRefused) {
     TempDir dir;
     std::string db = ShellQuote(dir.File("users.db"));
