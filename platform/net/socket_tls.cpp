@@ -124,6 +124,9 @@ Socket StartPump(std::shared_ptr<ssl_ctx_st> ctx, std::unique_ptr<SSL, SslFree> 
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         throw Exception(std::string("Cannot make a local socket pair: ") + std::strerror(errno));
     Socket plain(pair[0]);
+    // A side that stops reading while the other keeps sending must not hold the pump forever.
+    timeval stall{kStallMs / 1000, 0};
+    setsockopt(pair[1], SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
     std::thread([ctx = std::move(ctx), ssl = std::move(ssl), net = std::move(net), inner = Socket(pair[1]), handshake,
                  handshakeMs]() mutable {
         if (!handshake || Handshake(ssl.get(), net.Fd(), true, handshakeMs)) Pump(ssl.get(), net.Fd(), inner.Fd());
