@@ -82,6 +82,24 @@ TEST_F(TlsServer, OnlyAClientTrustingTheServersAuthorityTalksToIt) {
     EXPECT_NE(missing.find("Cannot read the certificate authority"), std::string::npos) << missing;
 }
 
+TEST_F(TlsServer, LargeCallsAndAnswersCrossTheSecureChannelWhole) {
+    net::SetServerAuthority(certs_.File("ca.pem"));
+    net::TSocketConnection con;
+    ConnectTo(con, server_->Port());
+    Variant s = con.AppServer();
+    std::string values;
+    for (int i = 0; values.size() < 600000; ++i) values += std::to_string(i) + ";";
+    Variant scheme = Variant::Of({Variant("big"), Variant("ADMIN"), Variant("20261210"), Variant("QMLK07"),
+                                  Variant("p"), Variant(values), Variant(false)});
+    ASSERT_EQ(s.Call("InsertConTable", {scheme}).ToString(), "");
+    s.Call("LoadTable", {Variant::Of({Variant("ADMIN"), Variant("QMLK07")})});
+    Variant records = s.Call("ProviderGetRecords", {Variant("pvdConSave")});
+    const Variant& rows = records[records.LowBound() + 1];
+    ASSERT_EQ(rows.HighBound() - rows.LowBound(), 0);
+    const Variant& row = rows[rows.LowBound()];
+    EXPECT_TRUE(row[row.LowBound() + 4].ToString() == values);
+}
+
 TEST_F(TlsServer, ToolsTrustTheAuthorityTheyAreGiven) {
     const std::string port = std::to_string(server_->Port());
     const std::string velctl = ShellQuote(std::string(VEL_BIN_DIR) + "/velctl");
