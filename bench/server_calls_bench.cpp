@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
 #include "suite/server/tcp_server.h"
 
 namespace {
@@ -56,6 +57,7 @@ net::TSocketConnection& Connect(net::TSocketConnection& con) {
     con.Address = "127.0.0.1";
     con.Port = Server().port;
     con.ServerName = "ReportCounterS.dmReportCounter";
+    vel::net::SetServerCredential("ADMIN", "admin");  // the demo administrator
     con.Connect();
     return con;
 }

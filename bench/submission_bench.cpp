@@ -14,6 +14,7 @@
 #include "module/dll_rp_ctrller.h"
 #include "platform/automation/dispatch.h"
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presenter.h"
 #include "suite/server/report_counter.h"
@@ -60,6 +61,7 @@ struct Installation {
         thread = std::thread([this] { tcp->Run(); });
         std::ofstream(dir + "/registry.ini") << "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" << dir << "\n";
         ::setenv("VEL_REGISTRY", (dir + "/registry.ini").c_str(), 1);
+        vel::net::SetServerCredential("ADMIN", "admin");  // the demo administrator, over TCP
         static vel::ScriptedPresenter presenter;  // answers every dialog with its default
         vel::SetPresenter(&presenter);
     }

@@ -1,6 +1,9 @@
 #include "platform/net/socket_connection.h"
 #include <atomic>
 
+#include "platform/net/socket_signin.h"
+#include "platform/net/socket_tls.h"
+
 namespace vel::net {
 namespace {
 
@@ -100,7 +103,12 @@ void TSocketConnection::Connect() {
     if (Connected()) return;
     if (ServerName.empty()) throw Exception("Cannot connect to " + Address + ":" + std::to_string(Port) + ": no server name");
     std::string where = Address + ":" + std::to_string(Port);
-    auto channel = std::make_shared<Channel>(ConnectTcp(Address, Port, TimeoutMs), where, MaxFrame);
+    // With an authority configured the connection is TLS; the process's credential signs it
+    // in before anything else travels.
+    std::string authority = ServerAuthority();
+    Socket socket = authority.empty() ? ConnectTcp(Address, Port, TimeoutMs) : ConnectTls(Address, Port, TimeoutMs, authority);
+    auto channel = std::make_shared<Channel>(std::move(socket), where, MaxFrame);
+    SignInChannel(*channel);
     channel->Open(ServerName);
     channel_ = std::move(channel);
     proxy_ = Variant(DispatchPtr(std::make_shared<RemoteObject>(channel_)));

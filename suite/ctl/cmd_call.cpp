@@ -1,7 +1,12 @@
 // velctl call: one raw call to the application server's report-counter object.
 //
-//   velctl call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...]
-//   velctl call [--args] HOST:PORT [CLASS] METHOD [ARG...]
+//   velctl call [--host H] --port P [--server CLASS] [--user U] [--ticket FILE] [--ca FILE]
+//               [--args] METHOD [ARG...]
+//   velctl call [--user U] [--ticket FILE] [--ca FILE] [--args] HOST:PORT [CLASS] METHOD [ARG...]
+//
+// Signs in as --user (else VEL_USER) with the ticket in FILE, else VEL_PASSWORD, else a
+// password asked on the terminal; --ca (else VEL_TLS_AUTHORITY) names the authority a TLS
+// server's certificate must come from.
 //
 // The second form is the address as velserver prints it ("127.0.0.1:PORT"); a word with a
 // dot after it names the server class (ReportCounterS.dmReportCounter), as a ProgID does.
@@ -17,6 +22,8 @@
 #include <vector>
 
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
+#include "suite/common/sign_in.h"
 #include "platform/text/codepage.h"
 #include "platform/text/json.h"
 #include "suite/ctl/command.h"
@@ -25,8 +32,9 @@ namespace {
 
 constexpr const char* kDefaultServer = "ReportCounterS.dmReportCounter";
 constexpr const char* kUsage =
-    "velctl call [--host H] --port P [--server CLASS] [--args] METHOD [ARG...] | "
-    "call [--args] HOST:PORT [CLASS] METHOD [ARG...]   (ARGs: JSON literals or plain words)";
+    "velctl call [--host H] --port P [--server CLASS] [--user U] [--ticket FILE] [--ca FILE] [--args] METHOD [ARG...] | "
+    "call [--user U] [--ticket FILE] [--ca FILE] [--args] HOST:PORT [CLASS] METHOD [ARG...]   "
+    "(ARGs: JSON literals or plain words)";
 
 // JSON only when the word looks like JSON; "000006" stays the text a message number is.
 vel::Variant ParseArg(const std::string& text) {
@@ -61,18 +69,22 @@ int Refuse(std::ostream& err, const std::string& why) {
 
 int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     static const std::regex address(R"(([^\s:\[\]]+|\[[^\]]+\]):([0-9]+))");
-    std::string host = "127.0.0.1", server = kDefaultServer, method;
+    std::string host = "127.0.0.1", server = kDefaultServer, method, user, ticket, authority;
     int port = 0;
     bool showArgs = false, addressWord = false, classWord = false;
     std::vector<vel::Variant> callArgs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         std::smatch m;
-        if (method.empty() && (a == "--host" || a == "--port" || a == "--server")) {
+        if (method.empty() && (a == "--host" || a == "--port" || a == "--server" || a == "--user" || a == "--ticket" ||
+                               a == "--ca")) {
             if (i + 1 >= args.size()) return Refuse(err, a + " needs a value");
             const std::string& v = args[++i];
             if (a == "--host") host = v;
             else if (a == "--server") server = v;
+            else if (a == "--user") user = v;
+            else if (a == "--ticket") ticket = v;
+            else if (a == "--ca") authority = v;
             else if (!ReadPort(v, port)) return Refuse(err, "invalid port " + v);
         } else if (method.empty() && a == "--args") {
             showArgs = true;
@@ -92,6 +104,8 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     if (method.empty() || port == 0) return Refuse(err, "a port (--port P or HOST:PORT) and a method are required");
     try {
+        velsuite::UseSignIn(vel::Utf8ToAnsi(user), ticket);
+        if (!authority.empty()) vel::net::SetServerAuthority(authority);
         vel::net::TSocketConnection con;
         con.Address = host;
         con.Port = port;

@@ -5,7 +5,10 @@
 #include <fstream>
 
 #include "platform/core/exception.h"
+#include "platform/net/socket_signin.h"
+#include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
+#include "runtime/vantrel_ini.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +54,14 @@ std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
               "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n");
     ::setenv("VEL_REGISTRY", (dir / "registry.ini").c_str(), 1);
     return setup;
+}
+
+void UseConfiguredAuthority() {
+    if (!vel::net::ServerAuthority().empty()) return;
+    vel::TVantrelIniC config;
+    if (config.IniFileName.empty()) return;
+    std::string file = vel::IniFile(config.IniFileName).ReadString("Server Information", "TLSAuthority", "");
+    if (!file.empty()) vel::net::SetServerAuthority(vel::MakeAbsolutePath(file, config.ClientPath));
 }
 
 ClientSetup::~ClientSetup() {

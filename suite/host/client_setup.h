@@ -21,4 +21,9 @@ private:
     std::string dir_;
 };
 
+// The authority the client trusts for TLS: TLSAuthority in [Server Information] of the client
+// configuration (relative to the client directory), unless the process has one already
+// (VEL_TLS_AUTHORITY). Without either, connections are plain.
+void UseConfiguredAuthority();
+
 }  // namespace velhost

@@ -1,5 +1,6 @@
 #include "suite/host/job_commands.h"
 
+#include "suite/common/sign_in.h"
 #include "suite/host/client_setup.h"
 #include "suite/host/server_link.h"
 
@@ -32,6 +33,7 @@ struct Options {
     bool portGiven = false;
     std::string server;  // as velhost run takes it: "", "local" or ADDRESS:PORT
     std::string user;
+    std::string ticket;
     std::string reference;
     std::string format = "csv";
     bool wait = false;
@@ -74,10 +76,12 @@ std::string When(const vel::Variant& v) {
 int Usage(const char* command) {
     std::string c = command;
     if (c == "jobs")
-        std::cerr << "usage: velhost jobs [--server ADDRESS:PORT | --address A --port P | --local] [--user U]\n";
+        std::cerr << "usage: velhost jobs [--server ADDRESS:PORT | --address A --port P | --local] [--user U]\n"
+                     "                   [--ticket FILE]\n";
     else
         std::cerr << "usage: velhost report REF [--format csv|html] [--wait]\n"
-                     "                          [--server ADDRESS:PORT | --address A --port P | --local]\n";
+                     "                          [--server ADDRESS:PORT | --address A --port P | --local]\n"
+                     "                          [--user U] [--ticket FILE]\n";
     return 2;
 }
 
@@ -111,8 +115,10 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
             o.server = "local";
         } else if (a == "--server") {
             if (!value(o.server)) return false;
-        } else if (a == "--user" && !report) {
+        } else if (a == "--user") {
             if (!value(o.user)) return false;
+        } else if (a == "--ticket") {
+            if (!value(o.ticket)) return false;
         } else if (a == "--format" && report) {
             if (!value(o.format)) return false;
             if (o.format != "csv" && o.format != "html") {
@@ -144,7 +150,10 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
 // local mode), through the host's own link.
 class Server {
 public:
-    explicit Server(const Options& o) : setup_(ClientSetup::Prepare(o.server)) {}
+    explicit Server(const Options& o) : setup_(ClientSetup::Prepare(o.server)) {
+        velsuite::UseSignIn(o.user, o.ticket);
+        UseConfiguredAuthority();
+    }
     vel::Variant Call(const std::string& name, std::initializer_list<vel::Variant> args) {
         std::vector<vel::Variant> list(args);
         return link_.Call(name, list);

@@ -1,15 +1,18 @@
 // velhost: the host shell. Loads a report module by file and drives its controller.
 //   velhost smoke [--server ADDRESS:PORT | --local] PATH/QMLK07C.so
 //   velhost run [--user U --company C --db D | --params JSON] [--server ADDRESS:PORT | --local]
-//               PATH/QMLK07C.so [SCRIPT]
+//               [--ticket FILE] PATH/QMLK07C.so [SCRIPT]
 //   velhost jobs | report ...   (see job_commands.h)
-// Without --server or --local an installed client is used, else local mode.
+// Without --server or --local an installed client is used, else local mode. Over TCP the host
+// signs in once as --user (else VEL_USER), with --ticket FILE, VEL_PASSWORD or a password
+// asked on the terminal; every connection of the process, the module's too, presents it.
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/application.h"
+#include "suite/common/sign_in.h"
 #include "suite/host/client_setup.h"
 #include "suite/host/console_presenter.h"
 #include "suite/host/host_app.h"
@@ -26,9 +29,10 @@ namespace {
 int Usage() {
     std::cerr << "usage: velhost smoke [--server ADDRESS:PORT | --local] PATH/MODULE.so\n"
                  "       velhost run [--user U --company C --db D | --params JSON] [--server ADDRESS:PORT | --local]\n"
-                 "                   PATH/MODULE.so [SCRIPT]\n"
-                 "       velhost jobs [--server ADDRESS:PORT | --local] [--user U]\n"
-                 "       velhost report REF [--format csv|html] [--wait] [--server ADDRESS:PORT | --local]\n";
+                 "                   [--ticket FILE] PATH/MODULE.so [SCRIPT]\n"
+                 "       velhost jobs [--server ADDRESS:PORT | --local] [--user U] [--ticket FILE]\n"
+                 "       velhost report REF [--format csv|html] [--wait] [--server ADDRESS:PORT | --local]\n"
+                 "                   [--user U] [--ticket FILE]\n";
     return 2;
 }
 
@@ -36,6 +40,8 @@ int Usage() {
 // notification and the result code.
 int Smoke(const std::string& server, const std::string& path) {
     auto setup = velhost::ClientSetup::Prepare(server);
+    velsuite::UseSignIn("", "");
+    velhost::UseConfiguredAuthority();
     velhost::ConsolePresenter presenter(std::cerr);
     vel::SetPresenter(&presenter);
     velhost::LoadedModule module(path);
@@ -60,13 +66,13 @@ int Smoke(const std::string& server, const std::string& path) {
 
 // Opens the module's form as the host does and plays a script of user input against it.
 int Run(const std::vector<std::string>& args) {
-    std::string user = "DS", company = "DEMO", db = "DEMO", server, module, scriptFile, paramsJson;
+    std::string user = "DS", company = "DEMO", db = "DEMO", server, module, scriptFile, paramsJson, ticket;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--user" || a == "--company" || a == "--db" || a == "--server" || a == "--params") &&
+        if ((a == "--user" || a == "--company" || a == "--db" || a == "--server" || a == "--params" || a == "--ticket") &&
             i + 1 < args.size()) {
-            (a == "--user" ? user : a == "--company" ? company : a == "--db" ? db : a == "--server" ? server : paramsJson) =
-                args[++i];
+            (a == "--user" ? user : a == "--company" ? company : a == "--db" ? db : a == "--server" ? server
+                                                                  : a == "--ticket" ? ticket : paramsJson) = args[++i];
         } else if (a == "--local") {
             server = "local";
         } else if (module.empty()) {
@@ -88,6 +94,8 @@ int Run(const std::vector<std::string>& args) {
     }
     std::istream& script = scriptFile.empty() ? std::cin : file;
     auto setup = velhost::ClientSetup::Prepare(server);
+    velsuite::UseSignIn(user, ticket);
+    velhost::UseConfiguredAuthority();
 
     velhost::HostAnswers answers;
     answers.out = &std::cout;

@@ -67,7 +67,8 @@ Variant TextRow(const std::vector<std::string>& row) {
 
 }  // namespace
 
-ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::move(store)) {
+ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<Identity> who)
+    : store_(std::move(store)), who_(std::move(who)) {
     AddMethod("SQLType", [](std::vector<Variant>&) { return Variant(1); });
 
     AddMethod("ErrorDescript", [this](std::vector<Variant>&) { return Variant(lastError_); });
@@ -75,6 +76,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
     AddMethod("GetPower", [this](std::vector<Variant>& args) {
         RequireArgs(args, 1, "GetPower");
         auto k = TextArray(args[0], 3, "GetPower");
+        RequireOwn(k[1]);
         return store_->GetPower(k[0], k[1], k[2]);
     });
 
@@ -92,6 +94,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         RequireArgs(args, 3, "UpdateStatus1");
         std::string reference = DataText(args[0]);
         double when = args[2].IsEmpty() ? 0 : args[2].ToDate();
+        OwnJob(reference);
         if (!store_->UpdateJobStatus(reference, DataText(args[1]), when))
             throw vel::Exception("Job " + reference + " does not exist");
         return Variant();
@@ -99,6 +102,8 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
 
     AddMethod("JobList", [this](std::vector<Variant>& args) {
         std::string user = args.empty() || args[0].IsEmpty() ? "" : DataText(args[0]);
+        if (!user.empty()) RequireOwn(user);
+        else if (who_ && !who_->admin) user = who_->user;  // "every user" is every user it may see
         std::vector<JobRecord> jobs = store_->ListJobs(user);
         Variant rows = Variant::Array(0, static_cast<int>(jobs.size()) - 1);
         for (size_t i = 0; i < jobs.size(); ++i) rows[static_cast<int>(i)] = JobRow(jobs[i]);
@@ -107,10 +112,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
 
     AddMethod("JobStatus", [this](std::vector<Variant>& args) {
         RequireArgs(args, 1, "JobStatus");
-        std::string reference = DataText(args[0]);
-        auto job = store_->GetJob(reference);
-        if (!job) throw vel::Exception("Job " + reference + " does not exist");
-        return JobRow(*job);
+        return JobRow(OwnJob(DataText(args[0])));
     });
 
     AddMethod("JobOutput", [this](std::vector<Variant>& args) {
@@ -118,8 +120,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         std::string reference = DataText(args[0]);
         std::string format = args.size() < 2 || args[1].IsEmpty() ? "csv" : DataText(args[1]);
         for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        auto job = store_->GetJob(reference);
-        if (!job) throw vel::Exception("Job " + reference + " does not exist");
+        auto job = std::optional<JobRecord>(OwnJob(reference));
         if (job->status == kJobFailed) throw vel::Exception("Job " + reference + " failed: " + job->error);
         if (job->status != kJobDone) throw vel::Exception("Job " + reference + " is " + job->status + ", not done");
         auto body = store_->GetJobOutput(reference, format);
@@ -134,6 +135,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         auto f = TextArray(a, 6, "InsertConTable");
         if (a.ArrayData().items.size() < 7) return Answer("InsertConTable expects an array of 7 elements");
         SchemeRecord s{f[0], f[1], f[3], f[4], f[5], f[2]};
+        if (!MayActFor(s.creator)) return Answer(RefusalFor(s.creator));
         if (std::string e = CheckName(s.name); !e.empty()) return Answer(e);
         if (Blank(s.creator) || Blank(s.program)) return Answer("The scheme has no user or program");
         if (!IsYmd(s.createDate)) return Answer("The creation date " + s.createDate + " is not a yyyymmdd date");
@@ -145,6 +147,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
     AddMethod("LoadTable", [this](std::vector<Variant>& args) {
         RequireArgs(args, 1, "LoadTable");
         auto k = TextArray(args[0], 2, "LoadTable");
+        RequireOwn(k[0]);
         scopeUser_ = k[0];
         scopeProgram_ = k[1];
         schemesScoped_ = true;
@@ -154,6 +157,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
     AddMethod("DeleteConTable", [this](std::vector<Variant>& args) {
         RequireArgs(args, 1, "DeleteConTable");
         auto k = TextArray(args[0], 3, "DeleteConTable");
+        if (!MayActFor(k[1])) return Answer(RefusalFor(k[1]));
         return Answer(store_->DeleteScheme(k[0], k[1], k[2]));
     });
 
@@ -161,6 +165,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         RequireArgs(args, 2, "ChangeConName");
         auto from = TextArray(args[0], 3, "ChangeConName");
         auto to = TextArray(args[1], 3, "ChangeConName");
+        if (!MayActFor(from[1])) return Answer(RefusalFor(from[1]));
         // A rename stays within one user's and program's schemes.
         if (from[1] != to[1] || from[2] != to[2]) return Answer("A scheme cannot move to another user or program");
         if (std::string e = CheckName(to[0]); !e.empty()) return Answer(e);
@@ -210,6 +215,8 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         } else {
             keys.push_back(DataText(args[3]));
         }
+        // The scheme lookup names a user: another user's schemes are not even confirmed.
+        if (vel::SameText(DataText(args[0]), "GENES") && keys.size() >= 2) RequireOwn(keys[1]);
         auto row = store_->QueryRow(DataText(args[0]), DataText(args[1]), keys);
         // Both answer the row by reference: a check that finds a code also hands back what
         // the code stands for (the footer lines of a footer code, say).
@@ -252,6 +259,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
 
     AddMethod("GetPhrase", [this](std::vector<Variant>& args) {
         RequireArgs(args, 1, "GetPhrase");
+        RequireOwn(DataText(args[0]));
         std::string text;
         for (const std::string& p : store_->GetPhrases(DataText(args[0]))) text += p + "\r\n";
         return Variant(text);
@@ -281,7 +289,38 @@ Variant ReportCounter::Answer(const std::string& error) {
 
 Variant ReportCounter::SubmitJob(const char* kind, const Variant& params, const std::string& computer) {
     if (!params.IsArray()) throw vel::Exception(std::string(kind) + " expects the parameter set as an array");
+    if (who_ && !who_->admin) {
+        // A job runs as the user its parameter set names: only the signed-in one.
+        std::string user;
+        try {
+            user = ReadEnvironment(params).user;
+        } catch (const std::exception& e) {
+            throw vel::Exception(std::string(kind) + ": " + e.what());
+        }
+        RequireOwn(user);
+    }
     return Variant(store_->AddJob(kind, vel::net::EncodeVariant(params), computer));
+}
+
+}  // namespace velserver
+
+namespace velserver {
+
+bool ReportCounter::MayActFor(const std::string& user) const { return !who_ || who_->admin || user == who_->user; }
+
+std::string ReportCounter::RefusalFor(const std::string& user) const {
+    return "User " + user + " is not the signed-in user " + (who_ ? who_->user : std::string());
+}
+
+void ReportCounter::RequireOwn(const std::string& user) const {
+    if (!MayActFor(user)) throw vel::Exception(RefusalFor(user));
+}
+
+JobRecord ReportCounter::OwnJob(const std::string& reference) {
+    auto job = store_->GetJob(reference);
+    // Another user's job is answered as missing, so references cannot be probed.
+    if (!job || !MayActFor(job->user)) throw vel::Exception("Job " + reference + " does not exist");
+    return *job;
 }
 
 }  // namespace velserver

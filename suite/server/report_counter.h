@@ -30,9 +30,11 @@
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/automation/dispatch.h"
+#include "suite/server/auth.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
@@ -42,7 +44,10 @@ inline constexpr const char* kSchemeProviderName = "pvdConSave";
 
 class ReportCounter : public vel::DispatchObject {
 public:
-    explicit ReportCounter(std::shared_ptr<ServerStore> store);
+    // `who`: the connection's signed-in user, whose own schemes and jobs are all it reaches
+    // (an administrator reaches every user's); none in local mode, where the database file's
+    // permissions are the guard.
+    explicit ReportCounter(std::shared_ptr<ServerStore> store, std::optional<Identity> who = std::nullopt);
 
     // Records a failure as this object's last error before it reaches the caller.
     vel::Variant Invoke(const std::string& name, vel::InvokeKind kind, std::vector<vel::Variant>& args) override;
@@ -56,8 +61,15 @@ private:
     // An operation that answers its failure as text also records it.
     vel::Variant Answer(const std::string& error);
     vel::Variant SubmitJob(const char* kind, const vel::Variant& params, const std::string& computer);
+    // Whether the signed-in user may act for `user`; Own raises the refusal when not.
+    bool MayActFor(const std::string& user) const;
+    void RequireOwn(const std::string& user) const;
+    std::string RefusalFor(const std::string& user) const;
+    // The job, when it exists and is the signed-in user's to see; else raises "does not exist".
+    JobRecord OwnJob(const std::string& reference);
 
     std::shared_ptr<ServerStore> store_;
+    std::optional<Identity> who_;
     std::string lastError_;
     bool schemesScoped_ = false;
     std::string scopeUser_;

@@ -12,7 +12,8 @@ namespace velserver {
 
 const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
-    "                 [--max-connections N]\n"
+    "                 [--max-connections N] [--tls] [--tls-cert FILE] [--tls-key FILE]\n"
+    "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\".\n";
 
@@ -37,6 +38,10 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
     if (!frame.empty()) config.options.maxFrame = static_cast<uint32_t>(ToInt("MaxFrame", frame, 1024, 1 << 30));
     std::string conns = ini.ReadString("Server", "MaxConnections", "");
     if (!conns.empty()) config.options.maxConnections = ToInt("MaxConnections", conns, 1, 100000);
+    std::string force = ini.ReadString("Server", "ForceTLS", "");
+    if (!force.empty()) config.options.forceTls = ToInt("ForceTLS", force, 0, 1) == 1;
+    config.options.tlsCertificate = ini.ReadString("Server", "TLSCertificate", config.options.tlsCertificate);
+    config.options.tlsKey = ini.ReadString("Server", "TLSKey", config.options.tlsKey);
 }
 
 }  // namespace
@@ -72,6 +77,10 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
             showHelp = true;
             continue;
         }
+        if (a == "--tls") {
+            config.options.forceTls = true;
+            continue;
+        }
         if (i + 1 >= args.size()) throw vel::Exception("Unknown or incomplete option: " + a);
         const std::string& v = args[++i];
         if (a == "--config") continue;
@@ -80,6 +89,8 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--db") config.database = v;
         else if (a == "--max-frame") config.options.maxFrame = static_cast<uint32_t>(ToInt(a, v, 1024, 1 << 30));
         else if (a == "--max-connections") config.options.maxConnections = ToInt(a, v, 1, 100000);
+        else if (a == "--tls-cert") config.options.tlsCertificate = v;
+        else if (a == "--tls-key") config.options.tlsKey = v;
         else throw vel::Exception("Unknown option: " + a);
     }
     if (config.database.empty()) config.database = DefaultDatabasePath();

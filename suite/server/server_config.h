@@ -2,7 +2,8 @@
 // Where the server's settings come from: command-line flags over the config file over the
 // built-in defaults.
 //
-// Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections.
+// Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
+// ForceTLS, TLSCertificate, TLSKey.
 // Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise none.
 // Database default: velserver.db in the per-user data directory ($XDG_DATA_HOME/vel or
 // ~/.local/share/vel), created and seeded on first use.

@@ -14,6 +14,7 @@ namespace velserver {
 
 void SeedDemoCompany(sqlite3* db);   // seed_data.cpp
 void SeedLedgerIssues(sqlite3* db);  // seed_data.cpp
+void SeedDemoUsers(sqlite3* db);     // users.cpp
 
 namespace {
 
@@ -80,6 +81,13 @@ CREATE TABLE JOB_OUTPUT (REF TEXT NOT NULL, FORMAT TEXT NOT NULL, BODY BLOB NOT 
     {nullptr, SeedLedgerIssues},
     // 5: programs whose reports may not be queried directly on the workstation ("Y").
     {"ALTER TABLE ADMMB ADD COLUMN MB010 TEXT NOT NULL DEFAULT 'N';", nullptr},
+    // 6: users who sign in, and their tickets.
+    {R"sql(
+CREATE TABLE VelMA (MA001 TEXT PRIMARY KEY, MA002 TEXT NOT NULL DEFAULT '', MA003 TEXT NOT NULL DEFAULT '',
+  MA004 TEXT NOT NULL DEFAULT '', ROLE TEXT NOT NULL DEFAULT 'user', PWHASH TEXT NOT NULL DEFAULT '',
+  DISABLED INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE VEL_TICKETS (DIGEST TEXT PRIMARY KEY, USERID TEXT NOT NULL, EXPIRES REAL NOT NULL);
+)sql", SeedDemoUsers},
 };
 static_assert(std::size(kMigrations) == ServerStore::kSchemaVersion);
 

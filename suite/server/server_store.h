@@ -60,6 +60,19 @@ struct JobRecord {
     std::string outputs;       // formats produced, comma-separated ("csv,html")
 };
 
+// A user of the server (table VelMA, which the recipients lookup reads too). The password
+// is kept as an Argon2id hash; role "user" sees its own schemes and jobs, "admin" every one.
+inline constexpr const char* kRoleUser = "user";
+inline constexpr const char* kRoleAdmin = "admin";
+
+struct UserRecord {
+    std::string id;            // MA001
+    std::string name;          // MA002
+    std::string role = kRoleUser;
+    std::string passwordHash;  // crypto_pwhash_str form; empty: cannot sign in
+    bool disabled = false;
+};
+
 // One item in one warehouse at a month's end: the ledger summed up to and including the
 // month, and the standard unit cost in force then.
 struct LedgerBalance {
@@ -80,7 +93,7 @@ enum class JobLane { Queue, Prompt };
 
 class ServerStore {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     // Opens (creating when needed) the database at path (":memory:" for a private one),
     // brings its schema up to date and seeds the demo company into a new database.
@@ -157,6 +170,18 @@ public:
     std::vector<std::string> GetPhrases(const std::string& user);
     // Next value of a named counter (created at 1).
     int NextCounter(const std::string& name);
+
+    // Users (users.cpp). AddUser answers "" or the reason; the setters answer false for an
+    // unknown user.
+    std::optional<UserRecord> FindUser(const std::string& id);
+    std::vector<UserRecord> ListUsers();
+    std::string AddUser(const UserRecord& user);
+    bool SetUserPassword(const std::string& id, const std::string& passwordHash);
+    bool SetUserDisabled(const std::string& id, bool disabled);
+    // Sign-in tickets, kept by digest only; a ticket of a disabled user no longer counts.
+    // Storing one also drops the tickets expired by `now`.
+    void StoreTicket(const std::string& digest, const std::string& user, double now, double expires);
+    std::optional<std::string> TicketUser(const std::string& digest, double now);
 
 private:
     void Migrate();

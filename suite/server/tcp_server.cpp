@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "platform/system/inifile.h"
+#include "suite/server/auth.h"
 #include "suite/server/report_counter.h"
+#include "suite/server/tls.h"
 
 namespace velserver {
 
@@ -46,7 +48,7 @@ bool SendError(int fd, uint32_t seq, const std::string& error) {
 }  // namespace
 
 TcpServer::TcpServer(std::shared_ptr<ServerStore> store, ServerOptions options)
-    : store_(std::move(store)), options_(std::move(options)) {
+    : store_(std::move(store)), options_(std::move(options)), gate_(std::make_shared<SignInGate>(store_)) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw vel::Exception(std::string("pipe: ") + std::strerror(errno));
     wakeRead_ = fds[0];
@@ -62,6 +64,7 @@ TcpServer::~TcpServer() {
 
 int TcpServer::Listen() {
     int bound = 0;
+    tls_ = MakeServerTls(options_);
     listener_ = vel::net::ListenTcp(options_.address, options_.port, bound);
     return bound;
 }
@@ -109,7 +112,11 @@ void TcpServer::Run() {
             continue;
         }
         auto connection = std::make_unique<Connection>();
-        connection->socket = vel::net::Socket(fd);
+        try {
+            connection->socket = tls_ ? tls_->Wrap(fd) : vel::net::Socket(fd);
+        } catch (const std::exception&) {
+            continue;  // no room for its secure channel: that client is dropped, the others go on
+        }
         Connection* c = connection.get();
         connections_.push_back(std::move(connection));
         c->thread = std::thread([this, c] {
@@ -129,6 +136,7 @@ void TcpServer::Run() {
 void TcpServer::Serve(Connection& connection) {
     int fd = connection.socket.Fd();
     std::shared_ptr<ReportCounter> object;
+    ConnectionAuth auth(*gate_, PeerName(fd));
     std::string payload;
     while (!stopping_) {
         switch (vel::net::ReadFrame(fd, payload, options_.maxFrame)) {
@@ -146,11 +154,17 @@ void TcpServer::Serve(Connection& connection) {
             return;
         }
         if (request.kind == MessageKind::Open) {
+            if (!auth.SignedIn()) {
+                Message refused;
+                refused.error = kSignInFirst;
+                if (!SendReply(fd, refused)) return;
+                continue;
+            }
             if (!vel::SameText(request.name, kReportCounterClass)) {
                 SendError(fd, 0, "Class " + request.name + " is not served here");
                 return;
             }
-            object = std::make_shared<ReportCounter>(store_);
+            object = std::make_shared<ReportCounter>(store_, auth.Who());
             Message reply;
             reply.ok = true;
             if (!SendReply(fd, reply)) return;
@@ -162,6 +176,10 @@ void TcpServer::Serve(Connection& connection) {
         }
         Message reply;
         reply.seq = request.seq;
+        if (auth.Handles(request, reply)) {
+            if (!SendReply(fd, reply)) return;
+            continue;
+        }
         if (!object) {
             reply.error = "No server object is open on this connection";
         } else {

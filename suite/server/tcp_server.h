@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/net/socket.h"
+#include "platform/net/socket_tls.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
@@ -21,7 +22,13 @@ struct ServerOptions {
     int port = 211;
     uint32_t maxFrame = vel::net::kDefaultMaxFrame;
     int maxConnections = 256;
+    // TLS (see tls.h): on for any address but loopback, or when forced.
+    bool forceTls = false;
+    std::string tlsCertificate;
+    std::string tlsKey;
 };
+
+class SignInGate;
 
 class TcpServer {
 public:
@@ -47,6 +54,8 @@ private:
 
     std::shared_ptr<ServerStore> store_;
     ServerOptions options_;
+    std::shared_ptr<SignInGate> gate_;
+    std::unique_ptr<vel::net::TlsServerContext> tls_;
     vel::net::Socket listener_;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

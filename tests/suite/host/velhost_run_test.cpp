@@ -11,6 +11,7 @@
 
 #include "platform/text/codepage.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/demo_users.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +36,8 @@ protected:
     static bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
     veltest::TempDir dir_;
+    // velhost run signs in as its default user, the demo user.
+    veltest::ScopedEnv password_{"VEL_PASSWORD", veltest::kDemoPassword};
 };
 
 }  // namespace

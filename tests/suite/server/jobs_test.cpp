@@ -21,6 +21,7 @@
 #include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/demo_users.h"
 
 using vel::Variant;
 namespace net = vel::net;
@@ -437,6 +438,7 @@ struct Captured {
 };
 
 Captured RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
+    veltest::DemoSignIn admin(veltest::kDemoAdmin);
     std::ostringstream out, err;
     auto* oldOut = std::cout.rdbuf(out.rdbuf());
     auto* oldErr = std::cerr.rdbuf(err.rdbuf());

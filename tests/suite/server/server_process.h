@@ -14,6 +14,7 @@
 
 #include "platform/core/exception.h"
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
 
 extern char** environ;
 
@@ -73,8 +74,10 @@ struct TempDir {
     std::string File(const char* name) const { return (path / name).string(); }
 };
 
-// Connects to the report-counter object of a server on this machine.
+// Connects to the report-counter object of a server on this machine, signed in as the demo
+// company's administrator unless the test signed in otherwise.
 inline void ConnectTo(vel::net::TSocketConnection& con, int port) {
+    if (!vel::net::HasServerCredential()) vel::net::SetServerCredential("ADMIN", "admin");
     con.Address = "127.0.0.1";
     con.Port = port;
     con.ServerName = "ReportCounterS.dmReportCounter";
