@@ -4,6 +4,7 @@
 #include "suite/host/client_setup.h"
 #include "suite/host/server_link.h"
 
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +152,9 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
 class Server {
 public:
     explicit Server(const Options& o) : setup_(ClientSetup::Prepare(o.server)) {
-        velsuite::UseSignIn(o.user, o.ticket);
+        // Signs in as --user, else VEL_USER, else the demo user, as velhost run does.
+        const char* envUser = std::getenv("VEL_USER");
+        velsuite::UseSignIn(!o.user.empty() ? o.user : envUser && *envUser ? envUser : "DS", o.ticket);
         UseConfiguredAuthority();
     }
     vel::Variant Call(const std::string& name, std::initializer_list<vel::Variant> args) {

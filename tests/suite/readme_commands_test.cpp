@@ -44,7 +44,7 @@ const std::vector<std::pair<std::string, std::string>> kFillIns = {
 };
 
 bool StartsCommand(const std::string& line) {
-    static const std::regex start(R"((build/bin/|scripts/|velserver|velctl|velhost|printf |nm ).*)");
+    static const std::regex start(R"((build/bin/|scripts/|velserver|velctl|velhost|printf |nm |export ).*)");
     return std::regex_match(line, start);
 }
 
@@ -122,7 +122,7 @@ TEST(ReadmeCommands, RunAsWritten) {
     const std::string bin = VEL_BIN_DIR;
     const std::string script = std::string(VEL_SOURCE_DIR) + "/suite/host/scripts/qmlk07_demo.txt";
     // Local mode keeps its database here; nothing of the user's is touched.
-    const std::string env = "PATH=" + veltest::ShellQuote(bin) + ":\"$PATH\" VEL_SERVER_DB=" +
+    std::string env = "PATH=" + veltest::ShellQuote(bin) + ":\"$PATH\" VEL_SERVER_DB=" +
                             veltest::ShellQuote(work.Path() + "/local.db") + " XDG_DATA_HOME=" +
                             veltest::ShellQuote(work.Path());
     static const std::regex reference(R"(J[0-9]{8}-[0-9]{6})");
@@ -141,6 +141,13 @@ TEST(ReadmeCommands, RunAsWritten) {
         if (skip) continue;
 
         std::string text = c.text;
+        // An exported variable holds for the commands after it, as in the reader's shell.
+        static const std::regex exported(R"(^export ((?:[A-Za-z_][A-Za-z0-9_]*=[^\s;&|]*\s*)+)$)");
+        if (std::smatch m; std::regex_match(text, m, exported)) {
+            env += " " + m[1].str();
+            ++ran;
+            continue;
+        }
         for (const auto& [pattern, fill] : kFillIns) text = std::regex_replace(text, std::regex(pattern), fill);
         text = ReplaceAll(text, "build/bin/", bin + "/");
         text = std::regex_replace(text, std::regex(R"(\bPORT\b)"), port);

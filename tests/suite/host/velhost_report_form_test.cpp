@@ -6,6 +6,7 @@
 
 #include "tests/suite/server/server_process.h"
 #include "tests/support/shell.h"
+#include "tests/support/demo_users.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,6 +27,8 @@ protected:
     static bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
     veltest::TempDir dir_;
+    // velhost signs in over TCP as its default user, the demo user.
+    veltest::ScopedEnv password_{"VEL_PASSWORD", veltest::kDemoPassword};
     std::unique_ptr<ServerProcess> server_;
 };
 
