@@ -395,7 +395,8 @@ bool TfrmBaseRpt::CheckCode(bool signOff) {
     return false;
 }
 
-void TfrmBaseRpt::btnPeriodClick(TComponent*) {
+void TfrmBaseRpt::btnPeriodClick(TComponent* sender) {
+    TfrmBaseOpt::btnPeriodClick(sender);
     bool periodic = PeriodDown();
     if (btnWebDesign) btnWebDesign->SetEnabled(!periodic);
     UpdateRunButtons();
