@@ -338,7 +338,6 @@ inherited frmBaseOpt: TfrmBaseOpt
             Top = 0
             Width = 50
             MaxLength = 6
-            Text = '1'
             OnExit = edEveryHourExit
             OnKeyPress = edEveryHourKeyPress
           end

@@ -228,7 +228,8 @@ void ScriptPlayer::Execute(const std::string& line) {
         if (!push_) throw vel::Exception("no controller to push through");
         std::string json = Trim(name + (rest.empty() ? "" : " " + rest));
         vel::Variant payload = vel::ParseJson(json);
-        out_ << "push " << push_(payload) << std::endl;
+        int result = push_(payload);  // the push may show dialogs of its own first
+        out_ << "push " << result << std::endl;
     } else if (cmd == "value") {
         vel::Variant value = PackedValue(name);  // packing may show dialogs of its own first
         out_ << name << '=' << vel::ToJson(value) << std::endl;
