@@ -203,9 +203,10 @@ void TfrmBaseOpt::meEndDateExit(TComponent*) {
     std::string end = meEndDate ? NormalizeDate(meEndDate->EditText()) : "";
     std::string start = meStartDate ? NormalizeDate(meStartDate->EditText()) : "";
     if (rbCycleRang_3 && rbCycleRang_3->Checked() && !end.empty() && !start.empty() && end < start) {
-        CheckFailed = true;
         ReportMessage("E;100082;" + TextOf(rbCycleRang_3) + ";" + TextOf(lblPeriod11));
         if (meEndDate && meEndDate->CanFocus()) meEndDate->SetFocus();
+        // Set after the focus returns: entering a date field clears the flag.
+        CheckFailed = true;
         return;
     }
     CheckFailed = false;

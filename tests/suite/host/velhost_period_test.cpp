@@ -159,13 +159,16 @@ TEST(VelhostPeriod, FieldChecksOnLeavingAControl) {
                                 // An end date before the start is refused and keeps the focus.
                                 "set meStartDate 2024/12/04\nclick rbCycleRang_3\nset meEndDate 2024/12/01\n"
                                 "key meEndDate Tab\nshow frmQMLK07.ActiveControl\n"
-                                "set meEndDate 2024/12/04\nkey meEndDate Tab\nshow frmQMLK07.CheckFailed\n");
+                                "set meEndDate 2024/12/04\nkey meEndDate Tab\nshow frmQMLK07.ActiveControl\n");
     for (const char* line : {"meDay.Text=1\nmeDay.Text=1", "meWeek.Text=1", "meMonth_M1.Text=1", "meMonth_D.Text=31\nmeMonth_D.Text=1",
                              "meMonth_M2.Text=1", "meCycleRang_2.Text=1", "edEveryHour.Text=2.5\nedEveryHour.Text=1"})
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
     size_t refused = out.find("dialog error 退出日期不可早于开始日期！\n");
     ASSERT_NE(refused, std::string::npos) << out;
-    EXPECT_NE(out.find("frmQMLK07.ActiveControl=meEndDate\n", refused), std::string::npos) << out;
+    size_t kept = out.find("frmQMLK07.ActiveControl=meEndDate\n", refused);
+    EXPECT_NE(kept, std::string::npos) << out;
+    // The same day as the start is a valid end: the focus moves on.
+    EXPECT_NE(out.find("frmQMLK07.ActiveControl=cbocondition\n", kept), std::string::npos) << out;
 }
 
 TEST(VelhostPeriod, ToggleRestoresTheQueueAndKeepsTheCycleStyle) {

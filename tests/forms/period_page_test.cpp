@@ -1,0 +1,206 @@
+// The periodic page inside the form: the required lists it merges, the dynamic-field
+// records, the end-date check in a month-first date style, and what a periodic job sends.
+#include <gtest/gtest.h>
+
+#include "forms/programs/frm_qmlk07.h"
+#include "platform/automation/dispatch.h"
+#include "platform/text/codepage.h"
+#include "platform/text/json.h"
+#include "platform/ui/application.h"
+#include "platform/ui/presenter.h"
+#include "runtime/libstrs.h"
+#include "tests/forms/four_conditions_form.h"
+#include "tests/support/echo_host.h"
+
+using namespace vel;
+
+namespace {
+
+// Answers Request with a job reference and keeps what it was sent.
+class RecordingCounter : public DispatchObject {
+public:
+    RecordingCounter() {
+        AddMethod("Request", [this](std::vector<Variant>& a) {
+            requests.push_back(a.at(0));
+            return Variant("J" + std::to_string(requests.size()));
+        });
+        AddMethod("SQLType", [](std::vector<Variant>&) { return Variant(3); });
+    }
+    std::vector<Variant> requests;
+};
+
+const std::string kSep = kFieldSepText;
+
+template <class Form>
+struct PeriodFixture : ::testing::Test {
+    void SetUp() override {
+        SetPresenter(&presenter);
+        form = CreateForm<Form>(nullptr);
+        form->HostApp = veltest::EchoMessageHost();
+        form->ModuleFile = "/opt/vel/QMLK07C.so";
+        form->UserId = "DS";
+        form->CompanyId = "DEMO";
+        form->CompanyDb = "DEMO";
+        form->DeclareFields();
+        server = std::make_shared<RecordingCounter>();
+        form->AppServer = Variant(server);
+        handle = form->Handle();
+        form->Show();
+    }
+    void TearDown() override {
+        Application().ProcessMessages();
+        if (FindControl(handle)) FreeComponent(form);
+        SetPresenter(nullptr);
+    }
+    void GoPeriodic() {
+        form->btnPeriod->Click();
+        ASSERT_TRUE(form->btnPeriod->Down());
+    }
+    std::string LastDialog() const { return presenter.shown.empty() ? "" : presenter.shown.back().request.text; }
+
+    ScriptedPresenter presenter;
+    Form* form = nullptr;
+    std::shared_ptr<RecordingCounter> server;
+    HWND handle = 0;
+};
+
+using PeriodPageTest = PeriodFixture<TfrmQMLK07>;
+using NoDateFieldsTest = PeriodFixture<TfrmFourConditions>;
+
+}  // namespace
+
+TEST_F(PeriodPageTest, RequiredListsFollowTheCycleKindRangeAndMode) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    EXPECT_EQ(form->RequiredFields, "ed01,meDay,meStartDate,edDate");
+    struct Case {
+        TRadioButton* radio;
+        const char* expected;
+    } cases[] = {
+        {form->rdoEveryWeek, "ed01,meWeek,meStartDate,edDate"},
+        {form->rdoEveryMonth, "ed01,meMonth_M1,meMonth_D,meStartDate,edDate"},
+        {form->rdomonth_2, "ed01,meMonth_M2,meStartDate,edDate"},
+        {form->rbCycleRang_3, "ed01,meMonth_M2,meStartDate,meEndDate,edDate"},
+        {form->rbCycleRang_2, "ed01,meMonth_M2,meStartDate,meCycleRang_2,edDate"},
+        {form->rbEveryHour, "ed01,edEveryHour,meStartDate,meCycleRang_2,edDate"},
+        {form->rbCycleRang_1, "ed01,edEveryHour,meStartDate,edDate"},
+    };
+    for (const Case& c : cases) {
+        c.radio->Click();
+        EXPECT_EQ(form->RequiredFields, c.expected) << c.radio->Name();
+    }
+    // The derived form's own list changes without touching the page's.
+    form->SetRequiredFields("sp02");
+    EXPECT_EQ(form->RequiredFields, "sp02,edEveryHour,meStartDate,edDate");
+    form->btnPeriod->Click();
+    EXPECT_EQ(form->RequiredFields, "sp02");
+}
+
+TEST_F(PeriodPageTest, YearMonthConditionIsOneMonthlyDynamicField) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    ASSERT_EQ(form->cbocondition->Items().Count(), 1);
+    EXPECT_EQ(form->cbocondition->Items()[0], CN("选择年月"));
+    EXPECT_TRUE(form->gbDynamicFields->Enabled());
+    EXPECT_FALSE(form->pnSp->Visible());
+    EXPECT_TRUE(form->pnEdit->Visible());
+    EXPECT_EQ(form->DynamicFields[0], "1" + kSep + "ed01" + kSep + "N" + kSep + "0" + kSep + "1" + kSep + "0" + kSep + "0" + kSep + "M");
+    // Ticking the row: only the month count follows the tick.
+    form->edChangeDate->Click();
+    EXPECT_TRUE(form->seDay1->Enabled());
+    EXPECT_FALSE(form->cboDay1->Enabled());
+    EXPECT_FALSE(form->seDay2->Enabled());
+    EXPECT_EQ(form->DynamicFields[0].substr(0, 9), "1" + kSep + "ed01" + kSep + "Y" + kSep);
+}
+
+TEST_F(NoDateFieldsTest, WithoutDateConditionsTheGroupIsOffAndTheListEmpty) {
+    GoPeriodic();
+    EXPECT_FALSE(form->gbDynamicFields->Enabled());
+    ASSERT_TRUE(form->BuildParameters());
+    EXPECT_EQ(ToJson(form->Parameters[4]), "[0]");
+}
+
+TEST_F(PeriodPageTest, EndDateComparesDatesNotTheirTextsInMonthFirstStyle) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    form->CachedDateType = 2;
+    form->meStartDate->SetEditMask(form->DateEditMask());
+    form->meEndDate->SetEditMask(form->DateEditMask());
+    form->meStartDate->SetMaskedText("12/01/2024");
+    form->rbCycleRang_3->Click();
+    struct Case {
+        const char* end;
+        bool refused;
+    } cases[] = {{"01/15/2025", false}, {"11/30/2024", true}, {"12/01/2024", false}};
+    for (const Case& c : cases) {
+        presenter.shown.clear();
+        form->meEndDate->SetMaskedText(c.end);
+        form->meEndDateExit(form->meEndDate);
+        EXPECT_EQ(form->CheckFailed, c.refused) << c.end;
+        EXPECT_EQ(LastDialog().rfind("E;100082;", 0) == 0, c.refused) << c.end << " " << LastDialog();
+    }
+    form->meEndDate->SetMaskedText("01/15/2025");
+    Variant package = form->BuildPeriodPackage();
+    EXPECT_EQ(ToJson(package[3]), R"(["20241201",2,"20250115"])");
+}
+
+TEST_F(PeriodPageTest, TwoJobsWithoutLeavingEachCarryOnePosition) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    form->meStartDate->SetMaskedText("2024/12/04");
+    form->miOKNoExitClick(form);
+    form->miOKNoExitClick(form);
+    ASSERT_EQ(server->requests.size(), 2u);
+    for (const Variant& sent : server->requests) {
+        ASSERT_EQ(sent.HighBound(), 4);
+        std::string record = VarWideToCodePage(sent[4][1], 936).ToString();
+        EXPECT_EQ(record, "1" + kSep + "ed01" + kSep + "N" + kSep + "0" + kSep + "1" + kSep + "0" + kSep + "0" + kSep + "M" + kSep + "1");
+    }
+    EXPECT_EQ(form->DynamicFields[0].back(), 'M');  // the page's own record keeps no position
+}
+
+TEST_F(PeriodPageTest, HourlyJobsMoveDateFieldsFromToday) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    form->edChangeDate->Click();
+    form->PeriodEditing = true;
+    form->seDay1->SetCaption("-1");
+    form->rbEveryHour->Click();
+    form->edEveryHour->SetCaption("2");
+    ASSERT_TRUE(form->BuildParameters());
+    EXPECT_EQ(form->FirstRunDate, "");
+    std::string lastMonth = ShiftYmd(Variant(TodayYmd()), "M", -1).substr(0, 6);
+    EXPECT_EQ(form->Parameters[2][1].ToString(), lastMonth);
+    EXPECT_EQ(ToJson(form->Parameters[3][2]), "[3,2]");
+}
+
+TEST_F(PeriodPageTest, ARecordThatCannotBeRebasedStopsTheJob) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    form->meStartDate->SetMaskedText("2024/12/04");
+    // A range record on a single year-month: its value has no start and end to move.
+    form->DynamicFields.Put(0, "0" + kSep + "ed01" + kSep + "Y" + kSep + "0" + kSep + "1" + kSep + "0" + kSep + "0" + kSep + "N" +
+                                   kSep + "0" + kSep + "1" + kSep + "0" + kSep + "0" + kSep + "M");
+    form->btnOkClick(form);
+    EXPECT_TRUE(server->requests.empty());
+    EXPECT_EQ(form->ResultCode, 0);
+}
+
+TEST_F(PeriodPageTest, ReopeningKeepsTheStyleAndResetsTheStartToToday) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    form->rdoEveryWeek->Click();
+    form->cboDayofWeek->SetItemIndex(3);
+    form->meStartDate->SetMaskedText("2024/12/04");
+    form->btnPeriod->Click();
+    EXPECT_FALSE(form->tsPeriodOption->TabVisible());
+    EXPECT_TRUE(form->rdoQueue->Checked());
+    GoPeriodic();
+    EXPECT_TRUE(form->rdoEveryWeek->Checked());
+    EXPECT_TRUE(form->pnWeek->Visible());
+    EXPECT_FALSE(form->pnDay->Visible());
+    EXPECT_EQ(form->cboDayofWeek->ItemIndex(), 3);
+    EXPECT_EQ(form->meStartDate->MaskedText(), form->edDate->MaskedText());
+    EXPECT_EQ(form->NormalizeDate(form->meStartDate->EditText()), TodayYmd());
+    EXPECT_EQ(form->RequiredFields, "ed01,meWeek,meStartDate,edDate");
+}
