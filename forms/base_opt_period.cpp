@@ -6,6 +6,7 @@
 #include "forms/base_opt.h"
 #include "runtime/libstrs.h"
 #include "platform/system/inifile.h"
+#include "platform/text/codepage.h"
 
 namespace vel {
 
@@ -341,7 +342,8 @@ bool TfrmBaseOpt::ExtendPeriodicParameters() {
         set[2] = package;
         set[3] = list;
         Variant values = RebaseRelativeDates(set, runDate);
-        if (!values.IsArray()) throw Exception("the date fields cannot be moved to the first run");
+        if (!values.IsArray())
+            throw Exception(LangText("TfrmBaseOpt", "sPeriodDates", CN("变动字段无法按首次运行日期换算！")));
 
         Variant extended = Variant::Array(0, 4);
         extended[0] = Parameters[0];

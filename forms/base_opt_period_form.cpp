@@ -434,7 +434,7 @@ inherited frmBaseOpt: TfrmBaseOpt
       object gbDynamicFields: TGroupBox
         Left = 8
         Top = 228
-        Width = 500
+        Width = 370
         Height = 100
         Caption = '变动字段'
         TabOrder = 4
@@ -454,27 +454,27 @@ inherited frmBaseOpt: TfrmBaseOpt
         object pnSp: TPanel
           Left = 4
           Top = 40
-          Width = 490
+          Width = 366
           Height = 56
           BevelOuter = bvNone
           TabOrder = 1
           object spChangeDate_B: TCheckBox
             Left = 4
             Top = 4
-            Width = 100
+            Width = 88
             Caption = '变动起始日期'
             TabOrder = 0
             OnClick = spChangeDate_BClick
           end
           object lblPeriod16: TLabel
-            Left = 106
+            Left = 94
             Top = 6
             Caption = '=预定运行日'
           end
           object seDay_B1: TVelSpinEdit
-            Left = 186
+            Left = 168
             Top = 2
-            Width = 44
+            Width = 38
             MinValue = -99
             MaxValue = 99
             Text = '0'
@@ -485,9 +485,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object cboDay_B1: TComboBox
-            Left = 232
+            Left = 208
             Top = 2
-            Width = 40
+            Width = 36
             Style = csDropDownList
             Items.Strings = (
               '周'
@@ -498,9 +498,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = seDay_B1Change
           end
           object cboDay_B2: TComboBox
-            Left = 274
+            Left = 246
             Top = 2
-            Width = 80
+            Width = 64
             Style = csDropDownList
             Items.Strings = (
               '加/减'
@@ -512,9 +512,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = cboDay_B2Change
           end
           object seDay_B2: TVelSpinEdit
-            Left = 356
+            Left = 312
             Top = 2
-            Width = 50
+            Width = 40
             MinValue = -999
             MaxValue = 999
             Text = '0'
@@ -525,27 +525,27 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object lblPeriod17: TLabel
-            Left = 410
+            Left = 353
             Top = 6
             Caption = '天'
           end
           object spChangeDate_E: TCheckBox
             Left = 4
             Top = 30
-            Width = 100
+            Width = 88
             Caption = '变动截止日期'
             TabOrder = 5
             OnClick = spChangeDate_EClick
           end
           object lblPeriod18: TLabel
-            Left = 106
+            Left = 94
             Top = 32
             Caption = '=预定运行日'
           end
           object seDay_E1: TVelSpinEdit
-            Left = 186
+            Left = 168
             Top = 28
-            Width = 44
+            Width = 38
             MinValue = -99
             MaxValue = 99
             Text = '0'
@@ -556,9 +556,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object cboDay_E1: TComboBox
-            Left = 232
+            Left = 208
             Top = 28
-            Width = 40
+            Width = 36
             Style = csDropDownList
             Items.Strings = (
               '周'
@@ -569,9 +569,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = seDay_B1Change
           end
           object cboDay_E2: TComboBox
-            Left = 274
+            Left = 246
             Top = 28
-            Width = 80
+            Width = 64
             Style = csDropDownList
             Items.Strings = (
               '加/减'
@@ -583,9 +583,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = cboDay_E2Change
           end
           object seDay_E2: TVelSpinEdit
-            Left = 356
+            Left = 312
             Top = 28
-            Width = 50
+            Width = 40
             MinValue = -999
             MaxValue = 999
             Text = '0'
@@ -596,7 +596,7 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object lblPeriod19: TLabel
-            Left = 410
+            Left = 353
             Top = 32
             Caption = '天'
           end
@@ -604,7 +604,7 @@ inherited frmBaseOpt: TfrmBaseOpt
         object pnEdit: TPanel
           Left = 4
           Top = 40
-          Width = 490
+          Width = 366
           Height = 56
           BevelOuter = bvNone
           Visible = False
@@ -612,20 +612,20 @@ inherited frmBaseOpt: TfrmBaseOpt
           object edChangeDate: TCheckBox
             Left = 4
             Top = 4
-            Width = 100
+            Width = 88
             Caption = '变动日期'
             TabOrder = 0
             OnClick = edChangeDateClick
           end
           object lblPeriod20: TLabel
-            Left = 106
+            Left = 94
             Top = 6
             Caption = '=预定运行日'
           end
           object seDay1: TVelSpinEdit
-            Left = 186
+            Left = 168
             Top = 2
-            Width = 44
+            Width = 38
             MinValue = -99
             MaxValue = 99
             Text = '0'
@@ -636,9 +636,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object cboDay1: TComboBox
-            Left = 232
+            Left = 208
             Top = 2
-            Width = 40
+            Width = 36
             Style = csDropDownList
             Items.Strings = (
               '周'
@@ -649,9 +649,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = seDay1Change
           end
           object cboDay2: TComboBox
-            Left = 274
+            Left = 246
             Top = 2
-            Width = 80
+            Width = 64
             Style = csDropDownList
             Items.Strings = (
               '加/减'
@@ -663,9 +663,9 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnChange = cboDay2Change
           end
           object seDay2: TVelSpinEdit
-            Left = 356
+            Left = 312
             Top = 2
-            Width = 50
+            Width = 40
             MinValue = -999
             MaxValue = 999
             Text = '0'
@@ -676,7 +676,7 @@ inherited frmBaseOpt: TfrmBaseOpt
             OnExit = seDay_B1Exit
           end
           object lblPeriod21: TLabel
-            Left = 410
+            Left = 353
             Top = 6
             Caption = '天'
           end

@@ -114,7 +114,11 @@ TEST_F(PeriodPageTest, YearMonthConditionIsOneMonthlyDynamicField) {
 }
 
 TEST_F(NoDateFieldsTest, WithoutDateConditionsTheGroupIsOffAndTheListEmpty) {
+    form->SetBounds(form->Left(), form->Top(), 509, 355);
     GoPeriodic();
+    // The page needs more room than the plain form.
+    EXPECT_EQ(form->Width(), 538);
+    EXPECT_EQ(form->Height(), 424);
     EXPECT_FALSE(form->gbDynamicFields->Enabled());
     ASSERT_TRUE(form->BuildParameters());
     EXPECT_EQ(ToJson(form->Parameters[4]), "[0]");
@@ -184,6 +188,7 @@ TEST_F(PeriodPageTest, ARecordThatCannotBeRebasedStopsTheJob) {
     form->btnOkClick(form);
     EXPECT_TRUE(server->requests.empty());
     EXPECT_EQ(form->ResultCode, 0);
+    EXPECT_NE(form->Messages().MessageTextList.find(CN("变动字段无法按首次运行日期换算")), std::string::npos);
 }
 
 TEST_F(PeriodPageTest, ReopeningKeepsTheStyleAndResetsTheStartToToday) {
@@ -203,4 +208,44 @@ TEST_F(PeriodPageTest, ReopeningKeepsTheStyleAndResetsTheStartToToday) {
     EXPECT_EQ(form->meStartDate->MaskedText(), form->edDate->MaskedText());
     EXPECT_EQ(form->NormalizeDate(form->meStartDate->EditText()), TodayYmd());
     EXPECT_EQ(form->RequiredFields, "ed01,meWeek,meStartDate,edDate");
+}
+
+namespace {
+
+std::string Describe(const TControl* c) {
+    return c->Name() + " (" + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " " + std::to_string(c->Width()) +
+           "x" + std::to_string(c->Height()) + ")";
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Visible children clear of their visible siblings and inside their parent, all the way down.
+void Walk(const TWinControl& parent, std::vector<std::string>& faults) {
+    std::vector<TControl*> shown;
+    for (TControl* c : parent.ControlList())
+        if (c->Visible() && c->Align() == TAlign::alNone) shown.push_back(c);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        TRect r = shown[i]->BoundsRect();
+        if (r.left < 0 || r.top < 0 || r.right > parent.Width() || r.bottom > parent.Height())
+            faults.push_back(Describe(shown[i]) + " sticks out of " + Describe(&parent));
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (Overlap(r, shown[j]->BoundsRect())) faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[j]));
+        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults);
+    }
+}
+
+}  // namespace
+
+TEST_F(PeriodPageTest, EveryCycleStyleFitsThePageOfTheProgramsForm) {
+    form->ed01->SetMaskedText("2024/3");
+    GoPeriodic();
+    Application().ProcessMessages();
+    for (TRadioButton* style : {form->rdoEveryday, form->rdoEveryWeek, form->rdoEveryMonth, form->rbEveryHour}) {
+        style->Click();
+        std::vector<std::string> faults;
+        Walk(*form->tsPeriodOption, faults);
+        for (const std::string& f : faults) ADD_FAILURE() << style->Name() << ": " << f;
+    }
 }

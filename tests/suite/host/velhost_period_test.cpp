@@ -201,3 +201,16 @@ TEST(VelhostPeriod, ToggleRestoresTheQueueAndKeepsTheCycleStyle) {
     EXPECT_EQ(sent[0][0][8].ToString(), "R");
     EXPECT_EQ(sent[0][0][9].ToInt(), 0);
 }
+
+TEST(VelhostPeriod, SystemPageShowsTheFirstRun) {
+    veltest::TempDir dir;
+    std::string out = PlayLocal(dir,
+                                "type ed01 2024/03\nclick btnPeriod\nset meStartDate 2024/12/04\nset sePeriodHour 9\n"
+                                "set sePeriodMin 45\nclick rdoEveryWeek\nselect cboDayofWeek #1\n"
+                                "key edPrintDate Tab\nshow pgOption.ActivePage\nshow edDate.Text\nshow edHour.Text\nshow edMin.Text\n");
+    // The Monday after a Wednesday start.
+    EXPECT_NE(out.find("pgOption.ActivePage=tsOption2\nedDate.Text=2024/12/09\nedHour.Text=9\nedMin.Text=45\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(FirstRun("20241204", "weekly:1:1"), "20241209");
+}
