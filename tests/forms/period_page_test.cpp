@@ -8,9 +8,61 @@
 #include "platform/text/json.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presenter.h"
+#include "platform/ui/resource.h"
 #include "runtime/libstrs.h"
 #include "tests/forms/four_conditions_form.h"
 #include "tests/support/echo_host.h"
+
+
+namespace vel {
+
+// A program form with a date range (a selection panel) and a single date as its conditions.
+class TfrmPeriodDates : public TfrmBaseRpt {
+    VEL_CLASS(TfrmPeriodDates, TfrmBaseRpt)
+public:
+    using TfrmBaseRpt::TfrmBaseRpt;
+    void DeclareFields() override {
+        TfrmBaseRpt::DeclareFields();
+        SetDateFields("sp01,ed02");
+        SetConditionCount(2);
+    }
+    bool PackOptionTexts(Variant& texts, int own) override {
+        if (!TfrmBaseRpt::PackOptionTexts(texts, own)) return false;
+        texts[1] = Variant::Of({Variant(CN("单据日期")), Variant("sp01")});
+        texts[2] = Variant::Of({Variant(CN("到期日")), Variant("ed02")});
+        return true;
+    }
+    bool PackOptionValues(Variant& values, int own) override {
+        if (!TfrmBaseRpt::PackOptionValues(values, own)) return false;
+        values[1] = Variant::Of({Variant(std::string(1, '\x04')), Variant("20240101"), Variant("20240131")});
+        values[2] = Variant("20240115");
+        return true;
+    }
+};
+
+VEL_DEFINE_FORM(TfrmPeriodDates, (void)b)
+
+static FormResource kPeriodDatesResource("TfrmPeriodDates", R"(
+inherited frmPeriodDates: TfrmPeriodDates
+  Width = 547
+  Height = 441
+  inherited tsOption1: TTabSheet
+    object sp01: TSelectPanel
+      Left = 8
+      Top = 8
+      Width = 200
+      Height = 98
+      Caption = '单据日期'
+    end
+    object ed02: TMaskEdit
+      Left = 8
+      Top = 120
+    end
+  end
+end
+)");
+
+}  // namespace vel
 
 using namespace vel;
 
@@ -66,6 +118,7 @@ struct PeriodFixture : ::testing::Test {
 
 using PeriodPageTest = PeriodFixture<TfrmQMLK07>;
 using NoDateFieldsTest = PeriodFixture<TfrmFourConditions>;
+using DateConditionsTest = PeriodFixture<TfrmPeriodDates>;
 
 }  // namespace
 
@@ -248,4 +301,49 @@ TEST_F(PeriodPageTest, EveryCycleStyleFitsThePageOfTheProgramsForm) {
         Walk(*form->tsPeriodOption, faults);
         for (const std::string& f : faults) ADD_FAILURE() << style->Name() << ": " << f;
     }
+}
+
+TEST_F(DateConditionsTest, RangeAndSingleDatesMoveWithTheFirstRun) {
+    GoPeriodic();
+    ASSERT_EQ(form->cbocondition->Items().Count(), 2);
+    EXPECT_EQ(form->cbocondition->Items()[0], CN("单据日期"));
+    EXPECT_EQ(form->cbocondition->Items()[1], CN("到期日"));
+    EXPECT_TRUE(form->pnSp->Visible());
+    EXPECT_FALSE(form->pnEdit->Visible());
+    std::vector<std::string> faults;
+    Walk(*form->tsPeriodOption, faults);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+    // The range: from the first to the last day of the run's month.
+    form->spChangeDate_B->Click();
+    EXPECT_TRUE(form->cboDay_B2->Enabled());
+    form->PeriodEditing = true;
+    form->cboDay_B1->SetItemIndex(1);
+    form->cboDay_B2->SetItemIndex(1);
+    EXPECT_FALSE(form->seDay_B2->Enabled());  // days count only when added
+    form->spChangeDate_E->Click();
+    form->cboDay_E1->SetItemIndex(1);
+    form->cboDay_E2->SetItemIndex(2);
+    // The single date: a week after the run, less a day.
+    form->cbocondition->SetItemIndex(1);
+    EXPECT_FALSE(form->pnSp->Visible());
+    EXPECT_TRUE(form->pnEdit->Visible());
+    form->edChangeDate->Click();
+    form->PeriodEditing = true;
+    form->seDay1->SetCaption("1");
+    form->seDay2->SetCaption("-1");
+    // Back on the range, its rows show what was stored.
+    form->cbocondition->SetItemIndex(0);
+    EXPECT_TRUE(form->spChangeDate_E->Checked());
+    EXPECT_EQ(form->cboDay_E2->ItemIndex(), 2);
+
+    form->meStartDate->SetMaskedText("2025/02/12");
+    ASSERT_TRUE(form->BuildParameters());
+    const Variant& v = form->Parameters[2];
+    EXPECT_EQ(v[1][1].ToString(), "20250201");
+    EXPECT_EQ(v[1][2].ToString(), "20250228");
+    EXPECT_EQ(v[2].ToString(), "20250218");
+    const Variant& list = form->Parameters[4];
+    ASSERT_EQ(list[0].ToInt(), 2);
+    EXPECT_EQ(GetDelimitedField(list[1].ToString(), kSep, 14), "1");
+    EXPECT_EQ(GetDelimitedField(list[2].ToString(), kSep, 9), "2");
 }
