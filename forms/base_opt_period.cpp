@@ -153,11 +153,17 @@ void TfrmBaseOpt::rbCycleRang_3Click(TComponent*) {
     RebuildRequiredFields();
 }
 
+// Typing a count or an end date chooses that range; the form's own rewrites (the exit check's
+// "1", the blank mask on entering) do not, or passing through a field would end the cycle.
 void TfrmBaseOpt::meCycleRang_2Change(TComponent*) {
+    if (periodLoading_ || !meCycleRang_2 || TrimText(meCycleRang_2->Caption()).empty()) return;
     if (rbCycleRang_2 && !rbCycleRang_2->Checked()) rbCycleRang_2->SetChecked(true);
 }
 
 void TfrmBaseOpt::meEndDateChange(TComponent*) {
+    if (periodLoading_ || !meEndDate || TrimText(meEndDate->EditText()) == TrimText(BlankDateText()) ||
+        TrimText(meEndDate->EditText()).empty())
+        return;
     if (rbCycleRang_3 && !rbCycleRang_3->Checked()) rbCycleRang_3->SetChecked(true);
 }
 
@@ -171,7 +177,10 @@ void TfrmBaseOpt::tsPeriodOptionShow(TComponent*) {
 void TfrmBaseOpt::meDayExit(TComponent* sender) {
     auto* c = dynamic_cast<TMaskEdit*>(sender);
     long v = 0;
-    if (c && (!ReadCount(c->Caption(), v) || v == 0)) c->SetMaskedText("1");
+    if (!c || (ReadCount(c->Caption(), v) && v != 0)) return;
+    periodLoading_ = true;
+    c->SetMaskedText("1");
+    periodLoading_ = false;
 }
 
 void TfrmBaseOpt::meMonth_DExit(TComponent* sender) {

@@ -131,7 +131,10 @@ TEST(VelhostPeriod, DynamicYearMonthMovesWithTheFirstRun) {
                                 "type ed01 2024/03\nclick btnPeriod\nset meStartDate 2024/12/04\n"
                                 "click rbCycleRang_3\nset meEndDate 2025/03/01\n"
                                 "click edChangeDate\nset seDay1 -1\nkey seDay1 Tab\nparams\n"
-                                "set meCycleRang_2 5\nkey meCycleRang_2 Tab\nshow rbCycleRang_2.Checked\nparams\n");
+                                "set meCycleRang_2 5\nkey meCycleRang_2 Tab\nshow rbCycleRang_2.Checked\nparams\n"
+                                // Passing through the fields chooses no range.
+                                "click rbCycleRang_1\nset meCycleRang_2 \nkey meCycleRang_2 Tab\nset meEndDate \n"
+                                "key meEndDate Tab\nshow rbCycleRang_1.Checked\nshow meCycleRang_2.Text\n");
     std::vector<vel::Variant> sent = ParamsLines(out);
     ASSERT_EQ(sent.size(), 2u) << out;
     // The month before the first run, not the month typed.
@@ -140,6 +143,7 @@ TEST(VelhostPeriod, DynamicYearMonthMovesWithTheFirstRun) {
     EXPECT_EQ(vel::ToJson(sent[0][4]), "[1,\"1\\u0003ed01\\u0003Y\\u0003-1\\u00031\\u00030\\u00030\\u0003M\\u00031\"]");
     EXPECT_NE(out.find("rbCycleRang_2.Checked=True\n"), std::string::npos) << out;
     EXPECT_EQ(vel::ToJson(sent[1][3][3]), R"(["20241204",1,"5"])");
+    EXPECT_NE(out.find("rbCycleRang_1.Checked=True\nmeCycleRang_2.Text=1\n"), std::string::npos) << out;
 }
 
 TEST(VelhostPeriod, FieldChecksOnLeavingAControl) {
