@@ -152,7 +152,7 @@ TEST(VelhostPeriod, FieldChecksOnLeavingAControl) {
                                 "type ed01 2024/03\nclick btnPeriod\n"
                                 "set meDay 0\nkey meDay Tab\nshow meDay.Text\n"
                                 "set meDay x\nkey meDay Tab\nshow meDay.Text\n"
-                                "click rdoEveryWeek\nset meWeek 0\nkey meWeek Tab\nshow meWeek.Text\n"
+                                "click rdoEveryWeek\nset meWeek 0\nkey meWeek Tab\nshow meWeek.Text\nset meWeek \nkey meWeek Tab\nshow meWeek.Text\n"
                                 "click rdoEveryMonth\nset meMonth_M1 0\nkey meMonth_M1 Tab\nshow meMonth_M1.Text\n"
                                 "set meMonth_D 32\nkey meMonth_D Tab\nshow meMonth_D.Text\n"
                                 "set meMonth_D 0\nkey meMonth_D Tab\nshow meMonth_D.Text\n"
@@ -164,7 +164,7 @@ TEST(VelhostPeriod, FieldChecksOnLeavingAControl) {
                                 "set meStartDate 2024/12/04\nclick rbCycleRang_3\nset meEndDate 2024/12/01\n"
                                 "key meEndDate Tab\nshow frmQMLK07.ActiveControl\n"
                                 "set meEndDate 2024/12/04\nkey meEndDate Tab\nshow frmQMLK07.ActiveControl\n");
-    for (const char* line : {"meDay.Text=1\nmeDay.Text=1", "meWeek.Text=1", "meMonth_M1.Text=1", "meMonth_D.Text=31\nmeMonth_D.Text=1",
+    for (const char* line : {"meDay.Text=1\nmeDay.Text=1", "meWeek.Text=1\nmeWeek.Text=1", "meMonth_M1.Text=1", "meMonth_D.Text=31\nmeMonth_D.Text=1",
                              "meMonth_M2.Text=1", "meCycleRang_2.Text=1", "edEveryHour.Text=2.5\nedEveryHour.Text=1"})
         EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << out;
     size_t refused = out.find("dialog error 退出日期不可早于开始日期！\n");
