@@ -35,7 +35,8 @@ VEL_DEFINE_FORM(TfrmBaseOpt,
     b.Method<TNotifyEvent>("miOKNoExitClick", &TfrmBaseOpt::miOKNoExitClick);
     b.Method<TNotifyEvent>("rdoQueueClick", &TfrmBaseOpt::rdoQueueClick);
     b.Method<TNotifyEvent>("rdoExceptTimeClick", &TfrmBaseOpt::rdoExceptTimeClick);
-    b.Method<TNotifyEvent>("chkNotifyClick", &TfrmBaseOpt::chkNotifyClick))
+    b.Method<TNotifyEvent>("chkNotifyClick", &TfrmBaseOpt::chkNotifyClick);
+    DescribePeriodPage(b))
 
 static FormResource kBaseOptResource("TfrmBaseOpt", R"(
 inherited frmBaseOpt: TfrmBaseOpt
@@ -230,6 +231,8 @@ bool TfrmBaseOpt::InitializeForm(const Variant& params) {
             SQLTypeAnswer = 0;
         }
         LoadUserRights();
+        if (tsPeriodOption) tsPeriodOption->SetTabVisible(PeriodDown());
+        PeriodFirstOpening = true;
     }
     RecipientXml.clear();
     return ok;
@@ -326,13 +329,14 @@ bool TfrmBaseOpt::PackEnvSettings(Variant& env, int count) {
     env[10] = Variant(GenerationMode);
     if (GenerationMode == 2) {
         try {
+            bool startsNow = PeriodDown() && PreparePeriodicStart();
             std::string ymd = NormalizeDate(edDate ? edDate->EditText() : "");
             double day = YmdToDate(ymd);
             if (day == 0) throw Exception("not a date");
             int hour = ReadWholeNumber(edHour ? edHour->Caption() : "0", 0, 23);
             int minute = ReadWholeNumber(edMin ? edMin->Caption() : "0", 0, 59);
             int second = ReadWholeNumber(edSec ? edSec->Caption() : "0", 0, 59);
-            env[11] = Variant::FromDate(day + (hour * 3600 + minute * 60 + second) / 86400.0);
+            env[11] = Variant::FromDate(startsNow ? Now() : day + (hour * 3600 + minute * 60 + second) / 86400.0);
         } catch (const std::exception&) {
             env[10] = Variant(0);
             ReportMessage("E;000005;" + GetMessageText("I", "000009") + GetMessageText("I", "000010"));
@@ -410,7 +414,9 @@ void TfrmBaseOpt::SetRequiredFields(const std::string& list) {
 
 void TfrmBaseOpt::RebuildRequiredFields() {
     std::string merged = DerivedRequiredFields;
-    if (!GenerationTimeFields.empty()) merged += (merged.empty() ? "" : ",") + GenerationTimeFields;
+    for (const std::string* list : {&CycleKindFields, &CycleRangeFields, &GenerationTimeFields})
+        if (!list->empty() && (list == &GenerationTimeFields || PeriodDown()))
+            merged += (merged.empty() ? "" : ",") + *list;
     TfrmBaseGene::SetRequiredFields(merged);
 }
 

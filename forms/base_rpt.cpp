@@ -418,7 +418,8 @@ bool TfrmBaseRpt::CheckConditionFields() {
     return (active == edNoteID || codeHolds(edNoteID, false)) && (active == edSignInID || codeHolds(edSignInID, true));
 }
 
-void TfrmBaseRpt::btnPeriodClick(TComponent*) {
+void TfrmBaseRpt::btnPeriodClick(TComponent* sender) {
+    TfrmBaseOpt::btnPeriodClick(sender);
     bool periodic = PeriodDown();
     if (btnWebDesign) btnWebDesign->SetEnabled(!periodic);
     UpdateRunButtons();

@@ -20,6 +20,12 @@ std::map<std::string, std::string>& Resources() {
     return resources;
 }
 
+// Class -> key -> text.
+std::map<std::string, std::map<std::string, std::string>>& ResourceParts() {
+    static std::map<std::string, std::map<std::string, std::string>> parts;
+    return parts;
+}
+
 std::mutex& ResourceMutex() {
     static std::mutex m;
     return m;
@@ -345,14 +351,28 @@ const std::string* FindFormResource(const std::string& className) {
     return it == Resources().end() ? nullptr : &it->second;
 }
 
+void RegisterFormResourcePart(const std::string& className, const std::string& key, std::string text) {
+    std::lock_guard lock(ResourceMutex());
+    ResourceParts()[Lower(className)][key] = std::move(text);
+}
+
 void ReadComponentResource(TComponent& root, const std::string& text) { Reader(root, text).Run(); }
 
 void ReadFormResources(TCustomForm& form) {
     std::vector<const ClassInfo*> chain;
     for (const ClassInfo* c = &form.Class(); c && c->name != "TForm" && c->name != "TCustomForm"; c = c->parent)
         chain.insert(chain.begin(), c);
-    for (const ClassInfo* c : chain)
+    for (const ClassInfo* c : chain) {
         if (const std::string* text = FindFormResource(c->name)) ReadComponentResource(form, *text);
+        std::vector<const std::string*> parts;
+        {
+            std::lock_guard lock(ResourceMutex());
+            auto it = ResourceParts().find(Lower(c->name));
+            if (it != ResourceParts().end())
+                for (const auto& [key, text] : it->second) parts.push_back(&text);
+        }
+        for (const std::string* text : parts) ReadComponentResource(form, *text);
+    }
     for (const ClassInfo* c : chain)
         for (const auto& field : c->fields) field.bind(form, form.FindComponent(field.name));
 }

@@ -28,6 +28,9 @@ class TCustomForm;
 // Registers the resource of a class; registering again replaces it.
 VEL_API void RegisterFormResource(const std::string& className, std::string text);
 VEL_API const std::string* FindFormResource(const std::string& className);
+// A further resource of a class kept in a file of its own (one page of a big form); the
+// parts of a class are read after its resource, in the order of their keys.
+VEL_API void RegisterFormResourcePart(const std::string& className, const std::string& key, std::string text);
 
 // Applies one resource text to `root` (its components are owned by root).
 VEL_API void ReadComponentResource(TComponent& root, const std::string& text);
@@ -38,6 +41,11 @@ VEL_API void ReadFormResources(TCustomForm& form);
 // Registers a resource at load time: static FormResource r("TfrmX", R"(...)");
 struct VEL_API FormResource {
     FormResource(const char* className, const char* text) { RegisterFormResource(className, text); }
+};
+struct VEL_API FormResourcePart {
+    FormResourcePart(const char* className, const char* key, const char* text) {
+        RegisterFormResourcePart(className, key, text);
+    }
 };
 
 }  // namespace vel

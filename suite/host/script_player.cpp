@@ -232,6 +232,18 @@ void ScriptPlayer::Execute(const std::string& line) {
             text = vel::AnsiToUtf8(vel::GetPropText(*c, property));
         }
         out_ << name << '=' << text << std::endl;
+    } else if (cmd == "params") {
+        // The whole parameter set the form would send, as OK would pack it.
+        vel::TCustomForm* form = ActiveForm();
+        if (!form || !vel::IsPublishedProp(*form, "PackedParameters")) throw vel::Exception("the form packs no parameters");
+        vel::Variant packed = vel::GetPropValue(*form, "PackedParameters");
+        out_ << "params=" << vel::ToJson(packed) << std::endl;
+    } else if (cmd == "push") {
+        if (!push_) throw vel::Exception("no controller to push through");
+        std::string json = Trim(name + (rest.empty() ? "" : " " + rest));
+        vel::Variant payload = vel::ParseJson(json);
+        int result = push_(payload);  // the push may show dialogs of its own first
+        out_ << "push " << result << std::endl;
     } else if (cmd == "value") {
         vel::Variant value = PackedValue(name);  // packing may show dialogs of its own first
         out_ << name << '=' << vel::ToJson(value) << std::endl;

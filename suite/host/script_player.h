@@ -4,6 +4,7 @@
 // host's presenter: it prints dialogs and answers them, and it feeds its next command from
 // inside modal loops.
 #include <deque>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -21,6 +22,9 @@ public:
 
     // The form names resolve in when no modal dialog is shown.
     void SetMainForm(vel::HWND handle) { mainForm_ = handle; }
+    // What "push JSON" does with the condition payload: the host's push through the
+    // controller; answers the controller's result.
+    void SetPush(std::function<int(const vel::Variant&)> push) { push_ = std::move(push); }
     // Runs commands until the script ends (or the main form is gone and nothing is left).
     void Run();
     bool Finished() const { return finished_; }
@@ -48,6 +52,7 @@ private:
     std::deque<int> dialogAnswers_;
     std::vector<vel::HWND> modalStack_;
     vel::HWND mainForm_ = 0;
+    std::function<int(const vel::Variant&)> push_;
     bool finished_ = false;
     int lineNumber_ = 0;
 };

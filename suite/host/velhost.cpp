@@ -116,6 +116,7 @@ int Run(const std::vector<std::string>& args) {
     vel::Application().ProcessMessages();
     if (!controller->FormIsNil()) {
         player.SetMainForm(controller->GetHandle());
+        player.SetPush([&controller](const vel::Variant& payload) { return controller->HostCommand(5, 0, payload); });
         controller->SetVisible(1);
         vel::Application().ProcessMessages();
     }
