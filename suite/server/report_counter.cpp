@@ -261,6 +261,8 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store) : store_(std::m
         if (Blank(name) || name.size() > kMaxNameBytes) throw vel::Exception("Invalid counter name");
         return Variant(store_->NextCounter(name));
     });
+
+    AddPeriodicJobMethods();
 }
 
 Variant ReportCounter::Invoke(const std::string& name, vel::InvokeKind kind, std::vector<Variant>& args) {

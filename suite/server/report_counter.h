@@ -27,6 +27,8 @@
 //   SelectRows(table, columns, names, values)  -> rows of named columns where names = values
 //   GetPhrase(user)                  -> the user's phrases, one per line
 //   NextCounter(name)                -> next integer of the counter
+//   PeriodicJob(ref[, count])        -> a periodic job: its rule in words, next runs, runs made
+//   PausePeriodicJob / ResumePeriodicJob / CancelPeriodicJob(ref, user) -> ""; the owner only
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.
 #include <memory>
@@ -56,6 +58,7 @@ private:
     // An operation that answers its failure as text also records it.
     vel::Variant Answer(const std::string& error);
     vel::Variant SubmitJob(const char* kind, const vel::Variant& params, const std::string& computer);
+    void AddPeriodicJobMethods();  // periodic_operations.cpp
 
     std::shared_ptr<ServerStore> store_;
     std::string lastError_;
