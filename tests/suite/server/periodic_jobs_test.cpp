@@ -18,6 +18,7 @@
 #include "platform/text/codepage.h"
 #include "runtime/libstrs.h"
 #include "suite/host/job_commands.h"
+#include "suite/server/job_params.h"
 #include "tests/suite/server/server_process.h"
 
 using vel::Variant;
@@ -288,6 +289,29 @@ TEST_F(PeriodicJobs, OnlyTheOwnerPausesResumesAndCancels) {
 
     // Not a periodic job at all.
     EXPECT_EQ(Jobs({"--pause", runs[0][0].ToString(), "--user", "ADMIN"}).rc, 1);
+}
+
+TEST_F(PeriodicJobs, TwoServersOnOneDatabaseMakeEachRunOnce) {
+    Start("202612010700");
+    ServerProcess second(dir.File("jobs.db"));
+    Periodic p;
+    p.rule = Variant::Of({3, 2.0});  // every 2 hours: many runs fall due at once
+    p.range = Variant::Of({W("20261201"), 1, W("8")});
+    std::string ref = Submit(p);
+
+    clock.Set("202612020700");
+    Variant runs = WaitRuns(ref, 8);
+    ASSERT_EQ(Count(runs), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(runs[i][2].ToString(), "done") << i << ": " << runs[i][3].ToString();
+        char when[32];
+        std::snprintf(when, sizeof when, "2026-12-01 %02d:00:00", 8 + 2 * i);
+        EXPECT_EQ(velserver::DateTimeText(runs[i][1].ToDate()), when) << i;
+    }
+    // Every run job on either server is one of the eight, none twice.
+    Variant all = Server().Call("JobList", {Variant("ADMIN")});
+    EXPECT_EQ(Count(all), 9) << "the periodic job and its eight runs";
+    EXPECT_EQ(Info(ref)[kPStatus].ToString(), "ended");
 }
 
 }  // namespace
