@@ -89,8 +89,11 @@ void ServerStore::StartPeriodicJob(const std::string& reference, const std::stri
 }
 
 int ServerStore::MakeDuePeriodicRuns(double now) {
+    // A long backlog (a server down for weeks under an hourly job) is made a batch at a
+    // time, so the worker runs jobs in between rather than only making them.
+    constexpr int kMaxRunsAtOnce = 50;
     int made = 0;
-    for (;;) {
+    while (made < kMaxRunsAtOnce) {
         std::lock_guard lock(mutex_);
         Transaction tx(db_);
         std::string parent, params, user, program;
@@ -149,6 +152,7 @@ int ServerStore::MakeDuePeriodicRuns(double now) {
         tx.Commit();
         ++made;
     }
+    return made;
 }
 
 double ServerStore::NextPeriodicRun() {

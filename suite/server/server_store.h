@@ -153,7 +153,8 @@ public:
     // Periodic jobs (periodic_store.cpp). Makes the next run of each periodic job that is due
     // by now, in order, each in one transaction with the advance of its job, so a run is made
     // once even with several workers or servers; runs missed while no server ran are made
-    // too. Answers how many runs were made. Each run is a timed job due at its run time.
+    // too, a batch per call. Answers how many runs were made. Each run is a timed job due at
+    // its run time.
     int MakeDuePeriodicRuns(double now);
     // The earliest next run of a periodic job that makes runs; 0 when there is none.
     double NextPeriodicRun();
