@@ -132,7 +132,9 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
             }
             if (!value(o.reference)) return false;
         } else if ((a == "--pause" || a == "--resume" || a == "--cancel") && !report) {
-            o.change = a == "--pause" ? "PausePeriodicJob" : a == "--resume" ? "ResumePeriodicJob" : "CancelPeriodicJob";
+            o.change = a == "--pause"    ? "PausePeriodicJob"
+                       : a == "--resume" ? "ResumePeriodicJob"
+                                         : "CancelPeriodicJob";
             if (!value(o.reference)) return false;
         } else if (a == "--format" && report) {
             if (!value(o.format)) return false;
@@ -220,7 +222,8 @@ void PrintPeriodic(const vel::Variant& info) {
     if (!runs.IsArray()) return;
     for (int i = runs.LowBound(); i <= runs.HighBound(); ++i) {
         const vel::Variant& run = runs[i];
-        std::string line = "    run " + Text(Column(run, 0)) + "  " + When(Column(run, 1)) + "  " + Text(Column(run, 2));
+        std::string line =
+            "    run " + Text(Column(run, 0)) + "  " + When(Column(run, 1)) + "  " + Text(Column(run, 2));
         std::string error = Text(Column(run, 3));
         if (!error.empty()) line += "  error: " + error;
         std::cout << line << "\n";
@@ -242,8 +245,8 @@ int RunJobsCommand(int argc, char** argv) {
         vel::Variant user(vel::Utf8ToCodePage(o.user, vel::kCodePageGB));
         if (!o.change.empty()) {
             server.Call(o.change, {vel::Variant(o.reference), user});
-            std::cout << o.reference << " " << Text(Column(server.Call("JobStatus", {vel::Variant(o.reference)}), kStatus))
-                      << "\n";
+            vel::Variant row = server.Call("JobStatus", {vel::Variant(o.reference)});
+            std::cout << o.reference << " " << Text(Column(row, kStatus)) << "\n";
             return 0;
         }
         if (o.next > 0) {

@@ -119,7 +119,8 @@ PeriodPlan ReadPeriodPlan(const Variant& params) {
 double RunTimeOf(const PeriodPlan& plan, long long index) {
     if (index < 0 || index > INT_MAX) return 0;
     double timeOfDay = (plan.hour * 60 + plan.minute) / 1440.0;
-    if (plan.kind == 3) return YmdToDateValue(plan.start) + timeOfDay + static_cast<double>(index) * plan.everyHours / 24;
+    if (plan.kind == 3)
+        return YmdToDateValue(plan.start) + timeOfDay + static_cast<double>(index) * plan.everyHours / 24;
     double day = YmdToDateValue(vel::ScheduleRunDate(plan.start, plan.rule, static_cast<int>(index)));
     return day > 0 ? day + timeOfDay : 0;
 }

@@ -312,7 +312,8 @@ std::string ServerStore::AddJob(const std::string& kind, const std::string& para
         const bool periodic = queued && schedule.periodic;
         Stmt(db_, "INSERT INTO JOBS (KIND, COMPUTER, PARAMS, CREATED, STATUS, USERID, PROGRAM, MODE, RUN_AT, SUBMITTED) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
-            .Text(1, kind).Text(2, computer).Blob(3, parameters).Text(4, today).Text(5, periodic ? kJobPeriodic : queued ? kJobQueued : kJobLogged)
+            .Text(1, kind).Text(2, computer).Blob(3, parameters).Text(4, today)
+            .Text(5, periodic ? kJobPeriodic : queued ? kJobQueued : kJobLogged)
             .Text(6, schedule.user).Text(7, schedule.program).Int(8, schedule.mode).Real(9, schedule.runAt).Real(10, now)
             .Run();
         long long id = sqlite3_last_insert_rowid(db_);

@@ -52,7 +52,8 @@ struct Periodic {
         e[11] = Variant::FromDate(vel::YmdToDate("20261130") + 8 / 24.0);
         e[13] = Variant(3);  // CSV and HTML
         Variant texts = Variant::Array(1, 4), values = Variant::Array(1, 4);
-        const char* t[][2] = {{"选择年月", "ed01"}, {"选择品号", "sp02"}, {"选择仓库", "sp03"}, {"仅打印有差异者", "chk04"}};
+        const char* t[][2] = {
+            {"选择年月", "ed01"}, {"选择品号", "sp02"}, {"选择仓库", "sp03"}, {"仅打印有差异者", "chk04"}};
         for (int i = 0; i < 4; ++i) texts[i + 1] = Variant::Of({W(t[i][0]), W(t[i][1])});
         values[1] = W("202610");
         values[2] = Variant::Of({W("\x04"), W(""), W("")});
@@ -121,7 +122,9 @@ protected:
     std::string Port() const { return std::to_string(server->Port()); }
 
     std::string Submit(const Periodic& p) { return Server().Call("Request", {p.Build()}).ToString(); }
-    Variant Info(const std::string& ref, int next = 1) { return Server().Call("PeriodicJob", {Variant(ref), Variant(next)}); }
+    Variant Info(const std::string& ref, int next = 1) {
+        return Server().Call("PeriodicJob", {Variant(ref), Variant(next)});
+    }
     Variant Runs(const std::string& ref) { return Info(ref)[kPRuns]; }
 
     static int Count(const Variant& runs) { return runs.IsArray() ? runs.HighBound() - runs.LowBound() + 1 : 0; }

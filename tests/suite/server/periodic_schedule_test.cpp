@@ -82,7 +82,8 @@ TEST(PeriodPlan, RunTimesRangeAndWords) {
 TEST(PeriodPlan, ARunMovesTheDynamicFieldsToItsDate) {
     // ed01: the run's month; sp02: from the first of the run's month to the day before the run.
     Variant list = Variant::Of({2, W("1\x03" "ed01\x03Y\x03" "0\x03" "1\x03" "0\x03" "0\x03M\x03" "1"),
-                                W("0\x03sp02\x03Y\x03" "0\x03" "1\x03" "1\x03" "0\x03Y\x03" "0\x03" "0\x03" "0\x03-1\x03" "D\x03" "2")});
+                                W("0\x03sp02\x03Y\x03" "0\x03" "1\x03" "1\x03" "0\x03"
+                                  "Y\x03" "0\x03" "0\x03" "0\x03-1\x03" "D\x03" "2")});
     Variant params = Params(Package(kDaily, Variant::Of({W("20240508"), 0})), list);
     double runAt = vel::YmdToDate("20240612") + 0.5;
     Variant run = RunParameters(params, runAt);
