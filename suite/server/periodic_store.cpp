@@ -83,6 +83,8 @@ void ServerStore::StartPeriodicJob(const std::string& reference, const std::stri
     }
     Stmt(db_, "INSERT INTO PERIODIC_JOBS (REF, NEXT_INDEX, NEXT_RUN, RUNS, SUBMITTED) VALUES (?1, 0, ?2, 0, ?3)")
         .Text(1, reference).Real(2, first).Real(3, now).Run();
+    // The job's "run at" is its first run.
+    if (first > 0) Stmt(db_, "UPDATE JOBS SET RUN_AT=?2 WHERE REF=?1").Text(1, reference).Real(2, first).Run();
     // A range that ends before the first run: nothing to make.
     if (first == 0)
         Stmt(db_, "UPDATE JOBS SET STATUS='ended', FINISHED=?2 WHERE REF=?1").Text(1, reference).Real(2, now).Run();

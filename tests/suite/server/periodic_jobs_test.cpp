@@ -201,6 +201,9 @@ TEST_F(PeriodicJobs, WeeklyPreviousMonthRunsOnItsDatesUntilTheEndDateAndSurvives
 
     Captured list = Jobs({"--user", "ADMIN"});
     EXPECT_EQ(list.rc, 0) << list.err;
+    EXPECT_NE(list.out.find(ref + "  ended  QMLK07  ADMIN  timed  submitted 2026-11-25 12:00:00  run at 2026-11-30 08:00:00"),
+              std::string::npos)
+        << list.out;
     EXPECT_NE(list.out.find("rule: every week on Monday at 08:00, from 2026-11-25 until 2026-12-18"), std::string::npos)
         << list.out;
     EXPECT_NE(list.out.find("next run: -"), std::string::npos) << list.out;
