@@ -5,6 +5,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/variant/variant.h"
+#include "runtime/libschedule.h"
 #include "runtime/libstrs.h"
 #include "suite/ctl/args.h"
 #include "suite/ctl/command.h"
@@ -16,7 +17,8 @@ const char* kUsage =
     "velctl date format CODE SEP YYYYMMDD | format-ym CODE SEP YYYYMMDD | parse CODE SEP TEXT | valid TEXT\n"
     "velctl date shift DATE Y|M|D COUNT | resolve BASE OFFSET UNIT MODE DAYS\n"
     "velctl date first-run START daily:N|weekly:N:WEEKDAY|monthly-day:N:DAY|"
-    "monthly-weekday:N:ORDINAL:WEEKDAY|hourly:H   (weekday 0 = Sunday)";
+    "monthly-weekday:N:ORDINAL:WEEKDAY|hourly:H   (weekday 0 = Sunday)\n"
+    "velctl date runs START RULE COUNT   (the first COUNT run dates, as velserver runs a periodic job)";
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -90,6 +92,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         vel::Variant rule;
         if (!BuildRule(args[2], rule)) return Usage(err);
         out << vel::FirstScheduleDate(args[1], rule) << "\n";
+    } else if (verb == "runs" && args.size() == 4) {
+        vel::Variant rule;
+        if (!BuildRule(args[2], rule) || !ParseInt(args[3], count) || count < 0 || count > 1000) return Usage(err);
+        for (int i = 0; i < count; ++i) {
+            std::string date = vel::ScheduleRunDate(args[1], rule, i);
+            if (date.empty()) break;
+            out << date << "\n";
+        }
     } else {
         return Usage(err);
     }

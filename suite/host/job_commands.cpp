@@ -38,6 +38,8 @@ struct Options {
     std::string reference;
     std::string format = "csv";
     bool wait = false;
+    int next = 0;             // jobs --next N REF
+    std::string change;       // jobs --pause/--resume/--cancel REF: the server operation
 };
 
 // The server's texts are in its data code page (936).
@@ -78,7 +80,9 @@ int Usage(const char* command) {
     std::string c = command;
     if (c == "jobs")
         std::cerr << "usage: velhost jobs [--server ADDRESS:PORT | --address A --port P | --local] [--user U]\n"
-                     "                   [--ticket FILE]\n";
+                     "                   [--ticket FILE]\n"
+                     "       velhost jobs --next N REF [connection]\n"
+                     "       velhost jobs --pause REF | --resume REF | --cancel REF --user U [connection]\n";
     else
         std::cerr << "usage: velhost report REF [--format csv|html] [--wait]\n"
                      "                          [--server ADDRESS:PORT | --address A --port P | --local]\n"
@@ -120,6 +124,25 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
             if (!value(o.user)) return false;
         } else if (a == "--ticket") {
             if (!value(o.ticket)) return false;
+        } else if (a == "--next" && !report) {
+            std::string n;
+            if (!value(n)) return false;
+            size_t used = 0;
+            try {
+                o.next = std::stoi(n, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != n.size() || o.next < 1 || o.next > 1000) {
+                std::cerr << "velhost: --next takes a number from 1 to 1000\n";
+                return false;
+            }
+            if (!value(o.reference)) return false;
+        } else if ((a == "--pause" || a == "--resume" || a == "--cancel") && !report) {
+            o.change = a == "--pause"    ? "PausePeriodicJob"
+                       : a == "--resume" ? "ResumePeriodicJob"
+                                         : "CancelPeriodicJob";
+            if (!value(o.reference)) return false;
         } else if (a == "--format" && report) {
             if (!value(o.format)) return false;
             if (o.format != "csv" && o.format != "html") {
@@ -139,6 +162,14 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
     if (!o.address.empty() || o.portGiven) {
         std::string address = o.address.empty() || o.address == "127.0.0.1" ? "localhost" : o.address;
         o.server = address + ":" + std::to_string(o.port);
+    }
+    if (!o.change.empty() && o.user.empty()) {
+        std::cerr << "velhost: " << o.change << " needs the job's user (--user)\n";
+        return false;
+    }
+    if (!o.change.empty() && o.next > 0) {
+        std::cerr << "velhost: --next cannot be combined with a change of the job\n";
+        return false;
     }
     if (report && o.reference.empty()) {
         std::cerr << "velhost: a job reference is needed\n";
@@ -188,6 +219,29 @@ std::string JobLine(const vel::Variant& row) {
     return line;
 }
 
+// Columns of the server's PeriodicJob answer.
+enum PeriodicColumn { kPRef, kPUser, kPStatus, kPRule, kPNextRun, kPNextRuns, kPRuns };
+
+bool IsPeriodicStatus(const std::string& status) {
+    return status == "periodic" || status == "paused" || status == "cancelled" || status == "ended";
+}
+
+// A periodic job's rule, next run and runs, under its job line.
+void PrintPeriodic(const vel::Variant& info) {
+    std::cout << "    rule: " << Text(Column(info, kPRule)) << "\n";
+    std::cout << "    next run: " << When(Column(info, kPNextRun)) << "\n";
+    const vel::Variant& runs = Column(info, kPRuns);
+    if (!runs.IsArray()) return;
+    for (int i = runs.LowBound(); i <= runs.HighBound(); ++i) {
+        const vel::Variant& run = runs[i];
+        std::string line =
+            "    run " + Text(Column(run, 0)) + "  " + When(Column(run, 1)) + "  " + Text(Column(run, 2));
+        std::string error = Text(Column(run, 3));
+        if (!error.empty()) line += "  error: " + error;
+        std::cout << line << "\n";
+    }
+}
+
 int Failed(const std::exception& e) {
     std::cerr << "velhost: " << FromServer(e.what()) << "\n";
     return 1;
@@ -200,9 +254,28 @@ int RunJobsCommand(int argc, char** argv) {
     if (!Parse(argc, argv, false, o)) return Usage("jobs");
     try {
         Server server(o);
-        vel::Variant rows = server.Call("JobList", {vel::Variant(vel::Utf8ToCodePage(o.user, vel::kCodePageGB))});
+        vel::Variant user(vel::Utf8ToCodePage(o.user, vel::kCodePageGB));
+        if (!o.change.empty()) {
+            server.Call(o.change, {vel::Variant(o.reference), user});
+            vel::Variant row = server.Call("JobStatus", {vel::Variant(o.reference)});
+            std::cout << o.reference << " " << Text(Column(row, kStatus)) << "\n";
+            return 0;
+        }
+        if (o.next > 0) {
+            vel::Variant info = server.Call("PeriodicJob", {vel::Variant(o.reference), vel::Variant(o.next)});
+            const vel::Variant& times = Column(info, kPNextRuns);
+            if (times.IsArray())
+                for (int i = times.LowBound(); i <= times.HighBound(); ++i) std::cout << When(times[i]) << "\n";
+            std::cout.flush();
+            return 0;
+        }
+        vel::Variant rows = server.Call("JobList", {user});
         if (!rows.IsArray()) throw vel::Exception("The server answered no job list");
-        for (int i = rows.LowBound(); i <= rows.HighBound(); ++i) std::cout << JobLine(rows[i]) << "\n";
+        for (int i = rows.LowBound(); i <= rows.HighBound(); ++i) {
+            std::cout << JobLine(rows[i]) << "\n";
+            if (IsPeriodicStatus(Text(Column(rows[i], kStatus))))
+                PrintPeriodic(server.Call("PeriodicJob", {Column(rows[i], kRef), vel::Variant(1)}));
+        }
         std::cout.flush();
         return 0;
     } catch (const std::exception& e) {

@@ -5,7 +5,13 @@
 //   velhost jobs [--server ADDRESS:PORT | --address A --port P | --local] [--user U] [--ticket FILE]
 //       one line per job, oldest first: reference, status, program, user, mode, submitted,
 //       run at (timed jobs), finished, then the error of a failed job; without --user every
-//       job the signed-in user may see (an administrator's: every user's)
+//       job the signed-in user may see (an administrator's: every user's). A periodic job adds
+//       its rule in words, its next run and one line per run made (reference, run time,
+//       status, error).
+//   velhost jobs --next N REF [connection]
+//       the next N run times of periodic job REF, one per line
+//   velhost jobs --pause REF | --resume REF | --cancel REF --user U [connection]
+//       changes periodic job REF of user U; prints the reference and its new status
 //   velhost report REF [--format csv|html] [--wait] [connection as for jobs]
 //       prints a done job's output (csv by default); --wait polls until the job is done or
 //       has failed

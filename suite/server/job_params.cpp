@@ -7,6 +7,7 @@
 
 #include "platform/net/wire.h"
 #include "suite/server/data_text.h"
+#include "suite/server/test_clock.h"
 
 namespace velserver {
 
@@ -55,6 +56,7 @@ int SettingInt(const vel::Variant& env, int index, const char* what) {
 }  // namespace
 
 double NowDateValue() {
+    if (double test = TestClockNow(); test > 0) return test;
     using namespace std::chrono;
     std::time_t t = system_clock::to_time_t(system_clock::now());
     std::tm local{};
@@ -166,6 +168,7 @@ JobSchedule ScheduleOf(const std::string& encodedParams, double submitted) {
     };
     s.user = text(5);
     s.program = Upper(text(1));
+    s.periodic = params.HighBound() >= 4 || HasLower(text(9));
     try {
         JobEnvironment e = ReadEnvironment(params);
         s.mode = e.mode;

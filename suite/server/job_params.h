@@ -52,6 +52,7 @@ struct JobSchedule {
     std::string program;
     int mode = kQueue;
     double runAt = 0;
+    bool periodic = false;  // a repeating job: its runs are made by the periodic scheduler
 };
 JobSchedule ScheduleOf(const std::string& encodedParams, double submitted);
 

@@ -21,7 +21,8 @@ std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, cons
     if (!params.IsArray() || params.DimCount() != 1)
         throw vel::Exception("The parameter set is not an array [environment settings, option texts, option values]");
     JobEnvironment env = ReadEnvironment(params);
-    if (env.periodic) throw vel::Exception("Periodic jobs are not run by this server yet");
+    // A periodic job's own row is never claimed; reaching here means its schedule was lost.
+    if (env.periodic) throw vel::Exception("A periodic job is run through its runs, not itself");
     if (stop) throw vel::Exception(kInterruptedError);
     if (env.program != kCostDifferenceProgram)
         throw vel::Exception("This server has no report program " + DataToUtf8(env.program));
@@ -77,13 +78,16 @@ void JobRunner::Work(JobLane lane) {
         }
         double wait = pollSeconds_;
         try {
+            // A periodic job's due runs become timed jobs, which this lane then takes.
+            if (lane == JobLane::Prompt) store_->MakeDuePeriodicRuns(NowDateValue());
             if (auto job = store_->ClaimJob(lane, NowDateValue())) {
                 RunClaimed(*job);
                 continue;
             }
             if (lane == JobLane::Prompt) {
                 // Sleep no longer than until the next timed job is due.
-                double next = store_->NextTimedStart();
+                double next = store_->NextTimedStart(), periodic = store_->NextPeriodicRun();
+                if (periodic > 0 && (next == 0 || periodic < next)) next = periodic;
                 if (next > 0) wait = std::min(wait, std::max(0.0, (next - NowDateValue()) * 86400.0));
             }
         } catch (const std::exception& e) {

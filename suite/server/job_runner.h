@@ -2,7 +2,8 @@
 // Runs the jobs clients submit with Request, in two workers:
 //   - the queue worker takes queued jobs (generation mode 0) one after another, oldest first;
 //   - the prompt worker takes real-time jobs (mode 1) at once and timed jobs (mode 2) once
-//     their start time has come, so neither waits behind the queue.
+//     their start time has come, so neither waits behind the queue. It also makes the due
+//     runs of periodic jobs, each a timed job of its own (see ServerStore::MakeDuePeriodicRuns).
 // A job is claimed in the database before it runs (queued -> running), so it runs at most
 // once. Its end is recorded with its outputs (done) or its error (failed); a failing job,
 // even one that throws, ends only itself.

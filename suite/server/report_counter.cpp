@@ -271,6 +271,8 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
         if (Blank(name) || name.size() > kMaxNameBytes) throw vel::Exception("Invalid counter name");
         return Variant(store_->NextCounter(name));
     });
+
+    AddPeriodicJobMethods();
 }
 
 Variant ReportCounter::Invoke(const std::string& name, vel::InvokeKind kind, std::vector<Variant>& args) {

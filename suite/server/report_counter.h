@@ -27,6 +27,8 @@
 //   SelectRows(table, columns, names, values)  -> rows of named columns where names = values
 //   GetPhrase(user)                  -> the user's phrases, one per line
 //   NextCounter(name)                -> next integer of the counter
+//   PeriodicJob(ref[, count])        -> a periodic job: its rule in words, next runs, runs made
+//   PausePeriodicJob / ResumePeriodicJob / CancelPeriodicJob(ref, user) -> ""; the owner only
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.
 #include <memory>
@@ -67,6 +69,7 @@ private:
     std::string RefusalFor(const std::string& user) const;
     // The job, when it exists and is the signed-in user's to see; else raises "does not exist".
     JobRecord OwnJob(const std::string& reference);
+    void AddPeriodicJobMethods();  // periodic_operations.cpp
 
     std::shared_ptr<ServerStore> store_;
     std::optional<Identity> who_;

@@ -15,6 +15,7 @@ namespace velserver {
 void SeedDemoCompany(sqlite3* db);   // seed_data.cpp
 void SeedLedgerIssues(sqlite3* db);  // seed_data.cpp
 void SeedDemoUsers(sqlite3* db);     // users.cpp
+extern const char* const kPeriodicJobsSchema;  // periodic_store.cpp
 
 namespace {
 
@@ -88,6 +89,8 @@ CREATE TABLE VelMA (MA001 TEXT PRIMARY KEY, MA002 TEXT NOT NULL DEFAULT '', MA00
   DISABLED INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE VEL_TICKETS (DIGEST TEXT PRIMARY KEY, USERID TEXT NOT NULL, EXPIRES REAL NOT NULL);
 )sql", SeedDemoUsers},
+    // 7: periodic jobs and their runs.
+    {kPeriodicJobsSchema, nullptr},
 };
 static_assert(std::size(kMigrations) == ServerStore::kSchemaVersion);
 
@@ -318,9 +321,11 @@ std::string ServerStore::AddJob(const std::string& kind, const std::string& para
         std::string today = Today();
         double now = NowDateValue();
         JobSchedule schedule = ScheduleOf(parameters, now);
+        const bool periodic = queued && schedule.periodic;
         Stmt(db_, "INSERT INTO JOBS (KIND, COMPUTER, PARAMS, CREATED, STATUS, USERID, PROGRAM, MODE, RUN_AT, SUBMITTED) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
-            .Text(1, kind).Text(2, computer).Blob(3, parameters).Text(4, today).Text(5, queued ? kJobQueued : kJobLogged)
+            .Text(1, kind).Text(2, computer).Blob(3, parameters).Text(4, today)
+            .Text(5, periodic ? kJobPeriodic : queued ? kJobQueued : kJobLogged)
             .Text(6, schedule.user).Text(7, schedule.program).Int(8, schedule.mode).Real(9, schedule.runAt).Real(10, now)
             .Run();
         long long id = sqlite3_last_insert_rowid(db_);
@@ -328,6 +333,7 @@ std::string ServerStore::AddJob(const std::string& kind, const std::string& para
         std::snprintf(buf, sizeof buf, "J%s-%06lld", today.c_str(), id);
         ref = buf;
         Stmt(db_, "UPDATE JOBS SET REF=?1 WHERE ID=?2").Text(1, ref).Int(2, id).Run();
+        if (periodic) StartPeriodicJob(ref, parameters, now);
         tx.Commit();
     }
     if (queued) {

@@ -40,6 +40,13 @@ inline constexpr const char* kJobRunning = "running";
 inline constexpr const char* kJobDone = "done";
 inline constexpr const char* kJobFailed = "failed";
 inline constexpr const char* kJobLogged = "logged";
+// A periodic job's own row is never run; each of its runs is a job of its own. Its state:
+// periodic (making runs), paused, cancelled, ended (past its range); failed when its
+// schedule cannot be read.
+inline constexpr const char* kJobPeriodic = "periodic";
+inline constexpr const char* kJobPaused = "paused";
+inline constexpr const char* kJobCancelled = "cancelled";
+inline constexpr const char* kJobEnded = "ended";
 
 struct JobRecord {
     std::string reference;
@@ -87,13 +94,32 @@ struct LedgerBalance {
     double standardCost = 0;
 };
 
+// One run made for a periodic job.
+struct PeriodicRun {
+    int index = 0;           // the rule's occurrence (0 = the first)
+    std::string reference;   // the run's own job
+    double runAt = 0;
+    std::string status;
+    std::string error;
+};
+
+struct PeriodicJobRecord {
+    JobRecord job;           // the periodic job's own row, with its parameters
+    long long nextIndex = 0;
+    double nextRun = 0;      // 0 when no further run will be made
+    int runsMade = 0;
+    std::vector<PeriodicRun> runs;
+};
+
+enum class PeriodicAction { Pause, Resume, Cancel };
+
 // Which jobs a worker takes: the queue in order of arrival, or the prompt ones (real time,
 // and those at a given time once that time has come).
 enum class JobLane { Queue, Prompt };
 
 class ServerStore {
 public:
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
 
     // Opens (creating when needed) the database at path (":memory:" for a private one),
     // brings its schema up to date and seeds the demo company into a new database.
@@ -136,6 +162,20 @@ public:
     // given reason; answers how many.
     int FailInterruptedJobs(const std::string& reason, double now);
     std::optional<std::string> GetJobOutput(const std::string& reference, const std::string& format);
+
+    // Periodic jobs (periodic_store.cpp). Makes the next run of each periodic job that is due
+    // by now, in order, each in one transaction with the advance of its job, so a run is made
+    // once even with several workers or servers; runs missed while no server ran are made
+    // too, a batch per call. Answers how many runs were made. Each run is a timed job due at
+    // its run time.
+    int MakeDuePeriodicRuns(double now);
+    // The earliest next run of a periodic job that makes runs; 0 when there is none.
+    double NextPeriodicRun();
+    std::optional<PeriodicJobRecord> GetPeriodicJob(const std::string& reference);
+    // Pause, resume or cancel a periodic job of that user: "" done, else the reason. A
+    // resumed job makes no runs for the time it was paused.
+    std::string ChangePeriodicJob(const std::string& reference, const std::string& user, PeriodicAction action,
+                                  double now);
 
     // Report data: every item and warehouse with ledger rows up to the month (yyyymm), ordered
     // by item and warehouse. Names are empty for unknown items or warehouses.
@@ -187,6 +227,8 @@ private:
     void Migrate();
     void Seed();
     void Exec(const char* sql);
+    // Inside AddJob's transaction: schedules a periodic job, or fails it with the reason.
+    void StartPeriodicJob(const std::string& reference, const std::string& parameters, double now);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

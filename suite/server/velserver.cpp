@@ -9,6 +9,7 @@
 
 #include "suite/server/job_runner.h"
 #include "suite/server/server_config.h"
+#include "suite/server/test_clock.h"
 
 int main(int argc, char** argv) {
     using namespace velserver;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
+        if (TestClockNow() > 0) std::fprintf(stderr, "velserver: running on the test clock VEL_SERVER_NOW\n");
         auto store = std::make_shared<ServerStore>(config.database);
         TcpServer server(store, config.options);
         int port = server.Listen();

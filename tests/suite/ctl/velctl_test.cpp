@@ -64,6 +64,8 @@ TEST_F(VelctlTest, DateCommands) {
         {{"date", "first-run", "20240410", "monthly-day:1:31"}, "20240430\n"},
         {{"date", "first-run", "20240508", "daily:3"}, "20240508\n"},
         {{"date", "first-run", "20240508", "hourly:2"}, "\n"},
+        {{"date", "runs", "20240110", "monthly-day:1:31", "3"}, "20240131\n20240229\n20240331\n"},
+        {{"date", "runs", "20240508", "hourly:2", "3"}, ""},
         {{"date", "shift", "20240131", "M", "1"}, "20240229\n"},
         {{"date", "shift", "20240131", "m", "-1"}, "20231231\n"},
         {{"date", "shift", "20240131", "W", "1"}, "\n"},

@@ -363,7 +363,7 @@ TEST_F(JobServer, AFailingJobIsRecordedFailedAndTheNextJobStillRuns) {
         {"differences flag neither Y nor N", with([](Job& j) { j.only = "maybe"; }), "Y or N"},
         {"no warehouse condition", noSp03, "sp03"},
         {"another program", otherProgram, "QMLK99"},
-        {"periodic", periodic, "Periodic"},
+        {"periodic without its package", periodic, "period package"},
         {"impossible print date", with([](Job& j) { j.printDate = "20261340"; }), "edPrintDate"},
     };
     std::vector<std::string> refs;
