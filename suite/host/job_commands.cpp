@@ -16,6 +16,7 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
 #include "platform/text/codepage.h"
 
 namespace velhost {
@@ -183,9 +184,12 @@ bool Parse(int argc, char** argv, bool report, Options& o) {
 class Server {
 public:
     explicit Server(const Options& o) : setup_(ClientSetup::Prepare(o.server)) {
-        // Signs in as --user, else VEL_USER, else the demo user, as velhost run does.
+        // Signs in as --user, else VEL_USER, else (when this process holds no credential yet)
+        // the demo user, as velhost run does.
         const char* envUser = std::getenv("VEL_USER");
-        velsuite::UseSignIn(!o.user.empty() ? o.user : envUser && *envUser ? envUser : "DS", o.ticket);
+        std::string user = !o.user.empty() ? o.user : envUser && *envUser ? envUser : "";
+        if (user.empty() && !vel::net::HasServerCredential()) user = "DS";
+        velsuite::UseSignIn(user, o.ticket);
         UseConfiguredAuthority();
     }
     vel::Variant Call(const std::string& name, std::initializer_list<vel::Variant> args) {

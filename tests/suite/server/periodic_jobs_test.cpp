@@ -20,6 +20,7 @@
 #include "suite/host/job_commands.h"
 #include "suite/server/job_params.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/demo_users.h"
 
 using vel::Variant;
 
@@ -116,6 +117,8 @@ protected:
         clock.Set(now);
         server = std::make_unique<ServerProcess>(dir.File("jobs.db"));
         if (con.Connected()) con.Disconnect();
+        // The jobs are the administrator's, whatever a velhost command signed in as before.
+        vel::net::SetServerCredential(veltest::kDemoAdmin, veltest::kDemoAdminPassword);
         ConnectTo(con, server->Port());
     }
     Variant Server() { return con.AppServer(); }
@@ -146,7 +149,10 @@ protected:
     // Long enough for the workers (polling each second) to have made any run that is due.
     static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
 
+    // velhost signs in as the user the command names, with that demo user's password.
     Captured Jobs(std::vector<std::string> extra) {
+        for (size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--user") setenv("VEL_PASSWORD", veltest::DemoPasswordOf(extra[i + 1]).c_str(), 1);
         std::vector<std::string> args = {"jobs", "--port", Port()};
         args.insert(args.end(), extra.begin(), extra.end());
         return Velhost(velhost::RunJobsCommand, args);
@@ -259,11 +265,11 @@ TEST_F(PeriodicJobs, OnlyTheOwnerPausesResumesAndCancels) {
     clock.Set("202612010900");
     ASSERT_EQ(Count(WaitRuns(ref, 1)), 1);
 
-    // Another user is refused every change; the job goes on as it was.
+    // Another user is refused every change (the job does not exist for him); it goes on as it was.
     for (const char* change : {"--pause", "--resume", "--cancel"}) {
-        Captured r = Jobs({change, ref, "--user", "CLERK"});
+        Captured r = Jobs({change, ref, "--user", veltest::kDemoUser});
         EXPECT_EQ(r.rc, 1) << change;
-        EXPECT_NE(r.err.find("belongs to another user"), std::string::npos) << change << ": " << r.err;
+        EXPECT_NE(r.err.find("does not exist"), std::string::npos) << change << ": " << r.err;
     }
     EXPECT_EQ(Info(ref)[kPStatus].ToString(), "periodic");
     EXPECT_EQ(Jobs({"--pause", ref}).rc, 2) << "a change needs the user";
