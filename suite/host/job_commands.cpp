@@ -190,7 +190,7 @@ int RunJobsCommand(int argc, char** argv) {
         Server server(o);
         vel::Variant rows = server.Call("JobList", {vel::Variant(vel::Utf8ToCodePage(o.user, vel::kCodePageGB))});
         if (!rows.IsArray()) throw vel::Exception("The server answered no job list");
-        for (int i = rows.LowBound(); i <= rows.HighBound(); ++i) std::cout << JobLine(rows[i]) << "\n";
+        for (int64_t i = rows.LowBound(); i <= rows.HighBound(); ++i) std::cout << JobLine(rows[i]) << "\n";
         std::cout.flush();
         return 0;
     } catch (const std::exception& e) {

@@ -11,7 +11,7 @@
 namespace velserver {
 
 std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,
-                                                        const std::atomic<bool>& stop) {
+                                                        const JobLimit& limit) {
     vel::Variant params;
     try {
         params = vel::net::DecodeVariant(job.parameters);
@@ -22,11 +22,11 @@ std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, cons
         throw vel::Exception("The parameter set is not an array [environment settings, option texts, option values]");
     JobEnvironment env = ReadEnvironment(params);
     if (env.periodic) throw vel::Exception("Periodic jobs are not run by this server yet");
-    if (stop) throw vel::Exception(kInterruptedError);
+    limit.Check();
     if (env.program != kCostDifferenceProgram)
         throw vel::Exception("This server has no report program " + DataToUtf8(env.program));
-    auto outputs = RunCostDifferenceReport(store, params, env, job.reference, now);
-    if (stop) throw vel::Exception(kInterruptedError);
+    auto outputs = RunCostDifferenceReport(store, params, env, job.reference, now, limit);
+    limit.Check();
     return outputs;
 }
 
@@ -98,7 +98,8 @@ void JobRunner::Work(JobLane lane) {
 void JobRunner::RunClaimed(const JobRecord& job) {
     std::string error;
     try {
-        auto outputs = RunJob(*store_, job, job.started, sharedDatabase_ ? neverStop_ : stopping_);
+        JobLimit limit(sharedDatabase_ ? neverStop_ : stopping_, timeLimit_);
+        auto outputs = RunJob(*store_, job, job.started, limit);
         store_->FinishJob(job.reference, outputs, NowDateValue());
         return;
     } catch (const std::exception& e) {

@@ -12,7 +12,7 @@ namespace velserver {
 
 const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
-    "                 [--max-connections N]\n"
+    "                 [--max-connections N] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\".\n";
 
@@ -26,6 +26,15 @@ int ToInt(const std::string& flag, const std::string& text, int low, int high) {
     return static_cast<int>(v);
 }
 
+// Seconds, fractions allowed, as whole milliseconds between 10 ms and a day.
+int ToMilliseconds(const std::string& flag, const std::string& text) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0.01 && v <= 86400))
+        throw vel::Exception("Invalid value for " + flag + ": " + text + " (seconds, 0.01 to 86400)");
+    return static_cast<int>(v * 1000 + 0.5);
+}
+
 void ApplyFile(const std::string& path, ServerConfig& config) {
     vel::IniFile ini(path);
     if (!ini.Exists()) throw vel::Exception("Config file " + path + " not found");
@@ -37,6 +46,12 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
     if (!frame.empty()) config.options.maxFrame = static_cast<uint32_t>(ToInt("MaxFrame", frame, 1024, 1 << 30));
     std::string conns = ini.ReadString("Server", "MaxConnections", "");
     if (!conns.empty()) config.options.maxConnections = ToInt("MaxConnections", conns, 1, 100000);
+    if (std::string v = ini.ReadString("Server", "IdleTimeout", ""); !v.empty())
+        config.options.idleMs = ToMilliseconds("IdleTimeout", v);
+    if (std::string v = ini.ReadString("Server", "FrameTimeout", ""); !v.empty())
+        config.options.frameMs = ToMilliseconds("FrameTimeout", v);
+    if (std::string v = ini.ReadString("Server", "JobTimeout", ""); !v.empty())
+        config.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
 }
 
 }  // namespace
@@ -80,6 +95,9 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--db") config.database = v;
         else if (a == "--max-frame") config.options.maxFrame = static_cast<uint32_t>(ToInt(a, v, 1024, 1 << 30));
         else if (a == "--max-connections") config.options.maxConnections = ToInt(a, v, 1, 100000);
+        else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);
+        else if (a == "--frame-timeout") config.options.frameMs = ToMilliseconds(a, v);
+        else if (a == "--job-timeout") config.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
         else throw vel::Exception("Unknown option: " + a);
     }
     if (config.database.empty()) config.database = DefaultDatabasePath();

@@ -21,6 +21,10 @@ struct ServerOptions {
     int port = 211;
     uint32_t maxFrame = vel::net::kDefaultMaxFrame;
     int maxConnections = 256;
+    // A connection that sends no frame for idleMs is closed; so is one whose frame, once
+    // begun, is not complete within frameMs, or that takes longer than frameMs to read a reply.
+    int idleMs = 300000;
+    int frameMs = 30000;
 };
 
 class TcpServer {

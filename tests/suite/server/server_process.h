@@ -47,6 +47,14 @@ public:
     ~ServerProcess() { Stop(); }
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // Ends the server at once, as a crash or power cut would.
+    void Kill() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // Sends SIGTERM and waits; answers the exit status (-1 when already stopped).
     int Stop() {
         if (pid_ <= 0) return -1;
