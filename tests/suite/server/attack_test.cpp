@@ -252,6 +252,11 @@ TEST(ServerAttack, WellFormedClientsGetRightAnswersWhileOthersSendGarbage) {
 // With descriptors gone, the server waits for them instead of spinning on the pending
 // connection, and serves again once some are free.
 TEST(ServerAttack, AcceptBacksOffWhenDescriptorsRunOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own pointer checks open a pipe; with no descriptor left they fail and
+    // end the server, which says nothing about the server.
+    GTEST_SKIP() << "needs descriptors to run out, which a sanitized server cannot survive";
+#endif
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
     rlimit low = saved;
