@@ -628,7 +628,7 @@ std::vector<std::string> TSelectPanel::LookupRowTexts(const Variant& row, bool a
         out.push_back(row.ToString());
         return out;
     }
-    for (int i = row.LowBound(); i <= row.HighBound(); ++i) {
+    for (int64_t i = row.LowBound(); i <= row.HighBound(); ++i) {
         if (!allColumns && out.size() == 4) break;
         out.push_back(row[i].IsEmpty() || row[i].IsNull() ? std::string() : row[i].ToString());
     }
@@ -645,7 +645,7 @@ std::string TSelectPanel::JoinLookupRow(const Variant& row, bool allColumns) con
 int TSelectPanel::AddLookupRows(const Variant& answer, bool allColumns) {
     if (!answer.IsArray()) return 0;
     int added = 0;
-    for (int i = answer.LowBound(); i <= answer.HighBound(); ++i) {
+    for (int64_t i = answer.LowBound(); i <= answer.HighBound(); ++i) {
         const Variant& row = answer[i];
         if (useDiscard_) added += AddRow({JoinLookupRow(row, allColumns)});
         else if (row.IsArray()) added += AddRow(LookupRowTexts(row, allColumns));

@@ -499,7 +499,7 @@ bool TfrmBaseGene::InitializeForm(const Variant& params) {
         PushByName = true;
         AutoRun = false;
         if (!params.IsArray()) throw Exception("The host parameters are not an array");
-        int high = params.HighBound();
+        int64_t high = params.HighBound();
         HostWindow = high >= 3 ? params[3].ToInt() : 0;
         if (high >= 4) {
             HostValue = params[4];
@@ -531,7 +531,7 @@ bool TfrmBaseGene::InitializeForm(const Variant& params) {
 
 bool TfrmBaseGene::CheckPushedNames(const Variant& names) {
     bool ok = true;
-    for (int i = names.LowBound(); i <= names.HighBound(); ++i) {
+    for (int64_t i = names.LowBound(); i <= names.HighBound(); ++i) {
         std::string name = names[i].IsArray() ? names[i][names[i].LowBound() + 1].ToString() : names[i].ToString();
         TComponent* c = FindComponent(name);
         bool holdsValue = c && (c->InheritsFrom("TSelectPanel") || c->InheritsFrom("TCustomComboBox") ||
@@ -552,7 +552,7 @@ void TfrmBaseGene::HostPush(const Variant& pushed) {
     Interactive = mode == 0 || mode == 1;
     AutoRun = false;
     bool ok = false;
-    int low = payload.LowBound();
+    int64_t low = payload.LowBound();
     if (payload.HighBound() >= low + 1 && payload[low + 1].IsArray() && payload[low + 1].HighBound() >= payload[low + 1].LowBound()) {
         const Variant& inner = payload[low + 1];
         PushByName = inner[inner.LowBound()].ToBool();

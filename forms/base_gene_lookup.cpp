@@ -27,12 +27,12 @@ void TfrmBaseGene::BuildLookupRightsText() {
     if (!r.IsArray() || r.DimCount() != 1) return;
     try {
         const char sep = '\x03';
-        int low = r.LowBound();
+        int64_t low = r.LowBound();
         std::string text = r.HighBound() >= low + 4 && !r[low + 4].IsArray() ? r[low + 4].ToString() : "";
         text += sep;
         if (r.HighBound() >= low + 5 && r[low + 5].IsArray() && r[low + 5].HighBound() >= r[low + 5].LowBound()) {
             const Variant& counted = r[low + 5];
-            int first = counted.LowBound();
+            int64_t first = counted.LowBound();
             int n = counted[first].ToInt();
             text += std::to_string(n) + sep;
             for (int i = 1; i <= n && first + i <= counted.HighBound(); ++i) text += counted[first + i].ToString() + sep;

@@ -312,7 +312,7 @@ void TfrmBaseRpt::LoadFooterDefaults() {
     Variant row;
     if (QueryValidator("CMSMT", "01", false, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
         row.HighBound() - row.LowBound() >= 11) {
-        int o = row.LowBound();
+        int64_t o = row.LowBound();
         auto text = [&](int i) { return row[o + i].ToString(); };
         edNoteID->SetCaption(text(0));
         edNote1->SetCaption(text(3));
@@ -346,7 +346,7 @@ void TfrmBaseRpt::HandleF2(uint16_t key, TWinControl* control) {
     if (!rows.IsArray() || rows.DimCount() != 1 || rows.HighBound() < rows.LowBound()) return;
     const Variant& r = rows[rows.LowBound()];
     if (!r.IsArray() || r.DimCount() != 1 || r.HighBound() - r.LowBound() < 4) return;
-    int low = r.LowBound();
+    int64_t low = r.LowBound();
     // The first row: its code, then its three lines.
     LastCode = r[low].ToString();
     control->SetCaption(LastCode);

@@ -456,7 +456,7 @@ void TfrmGeneCondition::SetDateEnv() {
         }
         auto conditionCaption = [&captions](const std::string& name) -> std::string {
             if (!captions.IsArray()) return "";
-            for (int i = captions.LowBound(); i <= captions.HighBound(); ++i) {
+            for (int64_t i = captions.LowBound(); i <= captions.HighBound(); ++i) {
                 try {
                     const Variant& pair = captions[i];
                     if (!pair.IsArray() || pair.HighBound() < pair.LowBound() + 1) continue;

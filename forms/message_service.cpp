@@ -454,8 +454,8 @@ std::string TMessageService::GetSystemSetting(const std::string& name) {
             std::vector<Variant> args{Variant(host_.HostCompanyId())};
             Variant all = counter.Call(remote::kGetSysInfo, args);
             if (all.IsArray() && all.DimCount() == 2 && all.HighBound(1) >= all.LowBound(1) + 1) {
-                int row = all.LowBound(1);
-                for (int j = all.LowBound(2); j <= all.HighBound(2); ++j) {
+                int64_t row = all.LowBound(1);
+                for (int64_t j = all.LowBound(2); j <= all.HighBound(2); ++j) {
                     std::string key, value;
                     if (!ArgText(all.At(row, j), key) || !ArgText(all.At(row + 1, j), value)) continue;
                     SysInfoCache.Add(key + "=" + value);
@@ -521,7 +521,7 @@ std::string TMessageService::LoadProgramInfo(const std::string& programId) {
             Variant row = args[4];
             if (found && row.IsArray() && row.DimCount() == 1 && row.HighBound() - row.LowBound() >= 4) {
                 if (host_.FormTextsConverted() && converter) row = converter->ConvertDataToScreen(row);
-                int low = row.LowBound();
+                int64_t low = row.LowBound();
                 std::string display, logFlag;
                 if (ArgText(row[low], display) && ArgText(row[low + 4], logFlag)) {
                     name = display;

@@ -1,5 +1,6 @@
 #include "platform/net/wire.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@ namespace vel::net {
 namespace {
 
 constexpr uint32_t kArrayTag = 0x2000;
+constexpr size_t kReserveChunk = 1024;
 
 using Packer = msgpack::packer<msgpack::sbuffer>;
 
@@ -79,6 +81,12 @@ public:
         : p_(reinterpret_cast<const uint8_t*>(data.data())), end_(p_ + data.size()) {}
 
     size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
+
+    // Each value costs memory well beyond its one byte on the wire; a message holds at most
+    // kMaxValues of them.
+    void CountValue() {
+        if (++values_ > kMaxValues) Malformed("more than " + std::to_string(kMaxValues) + " values");
+    }
     bool AtEnd() const { return p_ == end_; }
 
     enum class Kind { Nil, Bool, Int, Float, Str, Bin, Array, Other };
@@ -215,10 +223,12 @@ private:
 
     const uint8_t* p_;
     const uint8_t* end_;
+    size_t values_ = 0;
 };
 
 Variant Read(Reader& r, int depth) {
     if (depth > kMaxNesting) Malformed("nested deeper than " + std::to_string(kMaxNesting));
+    r.CountValue();
     switch (r.Peek()) {
         case Reader::Kind::Nil: r.Nil(); return Variant();
         case Reader::Kind::Bool: return Variant(r.Bool());
@@ -265,13 +275,14 @@ Variant Read(Reader& r, int depth) {
             }
             size_t ni = r.ArrayHeader();
             if (static_cast<int64_t>(ni) != count) Malformed("array bounds do not match its " + std::to_string(ni) + " elements");
+            // Nested arrays each declare a count: reserving them all up front would let a few
+            // header bytes claim memory for every level at once, so the items grow as read.
             std::vector<Variant> items;
-            items.reserve(ni);
+            items.reserve(std::min(ni, kReserveChunk));
             for (size_t i = 0; i < ni; ++i) items.push_back(Read(r, depth + 1));
-            // Empty dimensions (high = low - 1) are built directly; Array() would fill nothing anyway.
-            Variant a = nb == 2 ? Variant::Array(b[0], b[1]) : Variant::Array2(b[0], b[1], b[2], b[3]);
-            a.ArrayData().items = std::move(items);
-            return a;
+            std::vector<ArrayBound> bounds{{b[0], b[1]}};
+            if (nb == 4) bounds.push_back({b[2], b[3]});
+            return Variant::FromItems(std::move(bounds), std::move(items));
         }
         default: Malformed("unknown value tag " + std::to_string(tag));
     }
@@ -368,7 +379,8 @@ Message DecodePayload(std::string_view payload) {
             if (ik < 0 || ik > 2) Malformed("invoke kind " + std::to_string(ik));
             m.invokeKind = static_cast<int>(ik);
             size_t na = r.ArrayHeader();
-            m.args.reserve(na);
+            if (na > kMaxValues) Malformed("more than " + std::to_string(kMaxValues) + " values");
+            m.args.reserve(na);  // one level only, bounded by the bytes present
             for (size_t i = 0; i < na; ++i) m.args.push_back(Read(r, 1));
             break;
         }
@@ -379,7 +391,7 @@ Message DecodePayload(std::string_view payload) {
             m.ok = r.Bool();
             m.result = Read(r, 1);
             size_t nc = r.ArrayHeader();
-            m.changed.reserve(nc);
+            m.changed.reserve(std::min(nc, kReserveChunk));
             for (size_t i = 0; i < nc; ++i) {
                 if (r.ArrayHeader() != 2) Malformed("changed argument entry");
                 uint32_t index = u32();

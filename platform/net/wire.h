@@ -30,6 +30,8 @@ namespace vel::net {
 
 constexpr uint32_t kDefaultMaxFrame = 16u * 1024u * 1024u;
 constexpr int kMaxNesting = 32;
+// Values in one message, arrays and their elements included.
+constexpr size_t kMaxValues = size_t(1) << 20;
 
 enum class MessageKind : uint8_t { Open = 0, Call = 1, Reply = 2 };
 

@@ -164,17 +164,17 @@ void Write(const Variant& v, std::string& out) {
         case VarType::Array: {
             out += '[';
             if (v.DimCount() == 2) {
-                for (int i = v.LowBound(1); i <= v.HighBound(1); ++i) {
+                for (int64_t i = v.LowBound(1); i <= v.HighBound(1); ++i) {
                     if (i > v.LowBound(1)) out += ',';
                     out += '[';
-                    for (int j = v.LowBound(2); j <= v.HighBound(2); ++j) {
+                    for (int64_t j = v.LowBound(2); j <= v.HighBound(2); ++j) {
                         if (j > v.LowBound(2)) out += ',';
                         Write(v.At(i, j), out);
                     }
                     out += ']';
                 }
             } else {
-                for (int i = v.LowBound(); i <= v.HighBound(); ++i) {
+                for (int64_t i = v.LowBound(); i <= v.HighBound(); ++i) {
                     if (i > v.LowBound()) out += ',';
                     Write(v[i], out);
                 }

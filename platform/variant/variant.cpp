@@ -87,17 +87,29 @@ bool EqualsIgnoreCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
 
+const std::string& EmptyBytes() {
+    static const std::string empty;
+    return empty;
+}
+
+const std::u16string& EmptyWide() {
+    static const std::u16string empty;
+    return empty;
+}
+
+// Sizes are checked in 64 bits so that any pair of 32-bit bounds is judged correctly.
+size_t CheckedCount(int64_t low, int64_t high) {
+    if (high < low - 1) throw Exception("Variant array bounds error");
+    return static_cast<size_t>(high - low + 1);
+}
+
 }  // namespace
 
-Variant::Variant() : i32_(0) {}
-Variant::~Variant() = default;
+Variant::Variant() : dbl_(0) {}
+Variant::~Variant() { Clear(); }
 
-Variant::Variant(const Variant& other) : i32_(0) { CopyFrom(other); }
-Variant::Variant(Variant&& other) noexcept
-    : type_(other.type_), dbl_(other.dbl_), bytes_(std::move(other.bytes_)), wide_(std::move(other.wide_)),
-      object_(std::move(other.object_)), array_(std::move(other.array_)) {
-    other.type_ = VarType::Empty;
-}
+Variant::Variant(const Variant& other) : dbl_(0) { CopyFrom(other); }
+Variant::Variant(Variant&& other) noexcept : dbl_(0) { TakeFrom(other); }
 Variant& Variant::operator=(const Variant& other) {
     if (this != &other) {
         Variant copy(other);
@@ -107,33 +119,42 @@ Variant& Variant::operator=(const Variant& other) {
 }
 Variant& Variant::operator=(Variant&& other) noexcept {
     if (this != &other) {
-        type_ = other.type_;
-        dbl_ = other.dbl_;
-        bytes_ = std::move(other.bytes_);
-        wide_ = std::move(other.wide_);
-        object_ = std::move(other.object_);
-        array_ = std::move(other.array_);
-        other.type_ = VarType::Empty;
+        Clear();
+        TakeFrom(other);
     }
     return *this;
 }
 
 void Variant::Clear() {
+    switch (type_) {
+        case VarType::String: delete bytes_; break;
+        case VarType::OleStr: delete wide_; break;
+        case VarType::Dispatch: delete object_; break;
+        case VarType::Array: delete array_; break;
+        default: break;
+    }
     type_ = VarType::Empty;
     dbl_ = 0;
-    bytes_.clear();
-    wide_.clear();
-    object_.reset();
-    array_.reset();
 }
 
-void Variant::CopyFrom(const Variant& other) {
+// Expects this variant empty; leaves other empty.
+void Variant::TakeFrom(Variant& other) noexcept {
+    std::memcpy(static_cast<void*>(&dbl_), &other.dbl_, sizeof dbl_);
     type_ = other.type_;
-    dbl_ = other.dbl_;
-    bytes_ = other.bytes_;
-    wide_ = other.wide_;
-    object_ = other.object_;
-    array_ = other.array_ ? std::make_unique<VarArrayData>(*other.array_) : nullptr;
+    other.type_ = VarType::Empty;
+    other.dbl_ = 0;
+}
+
+// Expects this variant empty; the type is set last, so a failed allocation leaves it empty.
+void Variant::CopyFrom(const Variant& other) {
+    switch (other.type_) {
+        case VarType::String: bytes_ = other.bytes_ ? new std::string(*other.bytes_) : nullptr; break;
+        case VarType::OleStr: wide_ = other.wide_ ? new std::u16string(*other.wide_) : nullptr; break;
+        case VarType::Dispatch: object_ = new DispatchPtr(*other.object_); break;
+        case VarType::Array: array_ = new VarArrayData(*other.array_); break;
+        default: std::memcpy(static_cast<void*>(&dbl_), &other.dbl_, sizeof dbl_); break;
+    }
+    type_ = other.type_;
 }
 
 Variant::Variant(int value) : type_(VarType::Integer), dbl_(0) { i32_ = value; }
@@ -141,12 +162,19 @@ Variant::Variant(int16_t value) : type_(VarType::SmallInt), dbl_(0) { i16_ = val
 Variant::Variant(uint8_t value) : type_(VarType::Byte), dbl_(0) { byte_ = value; }
 Variant::Variant(bool value) : type_(VarType::Boolean), dbl_(0) { bool_ = value; }
 Variant::Variant(double value) : type_(VarType::Double), dbl_(value) {}
-Variant::Variant(const char* text) : type_(VarType::String), dbl_(0), bytes_(text ? text : "") {}
-Variant::Variant(const std::string& text) : type_(VarType::String), dbl_(0), bytes_(text) {}
-Variant::Variant(std::string&& text) : type_(VarType::String), dbl_(0), bytes_(std::move(text)) {}
-Variant::Variant(const std::u16string& text) : type_(VarType::OleStr), dbl_(0), wide_(text) {}
-Variant::Variant(const char16_t* text) : type_(VarType::OleStr), dbl_(0), wide_(text ? text : u"") {}
-Variant::Variant(DispatchPtr object) : type_(object ? VarType::Dispatch : VarType::Empty), dbl_(0), object_(std::move(object)) {}
+Variant::Variant(const char* text) : Variant(std::string(text ? text : "")) {}
+Variant::Variant(const std::string& text)
+    : type_(VarType::String), bytes_(text.empty() ? nullptr : new std::string(text)) {}
+Variant::Variant(std::string&& text)
+    : type_(VarType::String), bytes_(text.empty() ? nullptr : new std::string(std::move(text))) {}
+Variant::Variant(const std::u16string& text)
+    : type_(VarType::OleStr), wide_(text.empty() ? nullptr : new std::u16string(text)) {}
+Variant::Variant(const char16_t* text) : Variant(std::u16string(text ? text : u"")) {}
+Variant::Variant(DispatchPtr object) : dbl_(0) {
+    if (!object) return;
+    object_ = new DispatchPtr(std::move(object));
+    type_ = VarType::Dispatch;
+}
 
 Variant Variant::Null() {
     Variant v;
@@ -161,22 +189,27 @@ Variant Variant::FromDate(double days) {
 }
 
 Variant Variant::Array(int low, int high) {
-    if (high < low - 1) throw Exception("Variant array bounds error");
+    size_t count = CheckedCount(low, high);
+    auto data = std::make_unique<VarArrayData>();
+    data->bounds = {ArrayBound{low, high}};
+    data->items.resize(count);
     Variant v;
+    v.array_ = data.release();
     v.type_ = VarType::Array;
-    v.array_ = std::make_unique<VarArrayData>();
-    v.array_->bounds = {ArrayBound{low, high}};
-    v.array_->items.resize(static_cast<size_t>(high - low + 1));
     return v;
 }
 
 Variant Variant::Array2(int low1, int high1, int low2, int high2) {
-    if (high1 < low1 - 1 || high2 < low2 - 1) throw Exception("Variant array bounds error");
+    size_t count1 = CheckedCount(low1, high1), count2 = CheckedCount(low2, high2);
+    size_t count = 0;
+    if (__builtin_mul_overflow(count1, count2, &count) || count > std::vector<Variant>().max_size())
+        throw Exception("Variant array too large");
+    auto data = std::make_unique<VarArrayData>();
+    data->bounds = {ArrayBound{low1, high1}, ArrayBound{low2, high2}};
+    data->items.resize(count);
     Variant v;
+    v.array_ = data.release();
     v.type_ = VarType::Array;
-    v.array_ = std::make_unique<VarArrayData>();
-    v.array_->bounds = {ArrayBound{low1, high1}, ArrayBound{low2, high2}};
-    v.array_->items.resize(static_cast<size_t>(high1 - low1 + 1) * static_cast<size_t>(high2 - low2 + 1));
     return v;
 }
 
@@ -184,6 +217,21 @@ Variant Variant::Of(std::initializer_list<Variant> values) {
     Variant v = Array(0, static_cast<int>(values.size()) - 1);
     size_t i = 0;
     for (const auto& value : values) v.array_->items[i++] = value;
+    return v;
+}
+
+Variant Variant::FromItems(std::vector<ArrayBound> bounds, std::vector<Variant> items) {
+    if (bounds.empty() || bounds.size() > 2) throw Exception("Variant array bounds error");
+    size_t count = 1;
+    for (const ArrayBound& b : bounds)
+        if (__builtin_mul_overflow(count, CheckedCount(b.low, b.high), &count)) throw Exception("Variant array too large");
+    if (count != items.size()) throw Exception("Variant array bounds do not match its elements");
+    auto data = std::make_unique<VarArrayData>();
+    data->bounds = std::move(bounds);
+    data->items = std::move(items);
+    Variant v;
+    v.array_ = data.release();
+    v.type_ = VarType::Array;
     return v;
 }
 
@@ -204,14 +252,14 @@ std::string Variant::ToString() const {
         case VarType::Boolean: return bool_ ? "True" : "False";
         case VarType::Double: return FormatDouble(dbl_);
         case VarType::Date: return FormatDate(dbl_);
-        case VarType::String: return bytes_;
-        case VarType::OleStr: return WideToCodePage(wide_, SystemCodePage());
+        case VarType::String: return Bytes();
+        case VarType::OleStr: return WideToCodePage(Wide(), SystemCodePage());
         default: throw Exception("Invalid variant type conversion");
     }
 }
 
 std::u16string Variant::ToWide() const {
-    if (type_ == VarType::OleStr) return wide_;
+    if (type_ == VarType::OleStr) return Wide();
     return CodePageToWide(ToString(), SystemCodePage());
 }
 
@@ -273,48 +321,50 @@ double Variant::ToDate() const {
 }
 
 DispatchPtr Variant::ToDispatch() const {
-    if (type_ == VarType::Dispatch) return object_;
+    if (type_ == VarType::Dispatch) return *object_;
     throw Exception("Variant does not reference an automation object");
 }
 
 const std::string& Variant::Bytes() const {
     if (type_ != VarType::String) throw Exception("Variant is not a byte text");
-    return bytes_;
+    return bytes_ ? *bytes_ : EmptyBytes();
 }
 
 const std::u16string& Variant::Wide() const {
     if (type_ != VarType::OleStr) throw Exception("Variant is not a wide text");
-    return wide_;
+    return wide_ ? *wide_ : EmptyWide();
 }
 
-int Variant::DimCount() const { return array_ ? static_cast<int>(array_->bounds.size()) : 0; }
+int Variant::DimCount() const { return IsArray() ? static_cast<int>(array_->bounds.size()) : 0; }
 
-int Variant::LowBound(int dim) const {
-    if (!array_ || dim < 1 || dim > DimCount()) throw Exception("Variant array bounds error");
+int64_t Variant::LowBound(int dim) const {
+    if (!IsArray() || dim < 1 || dim > DimCount()) throw Exception("Variant array bounds error");
     return array_->bounds[dim - 1].low;
 }
 
-int Variant::HighBound(int dim) const {
-    if (!array_ || dim < 1 || dim > DimCount()) throw Exception("Variant array bounds error");
+int64_t Variant::HighBound(int dim) const {
+    if (!IsArray() || dim < 1 || dim > DimCount()) throw Exception("Variant array bounds error");
     return array_->bounds[dim - 1].high;
 }
 
-Variant& Variant::operator[](int index) {
+Variant& Variant::operator[](int64_t index) {
     return const_cast<Variant&>(static_cast<const Variant&>(*this)[index]);
 }
 
-const Variant& Variant::operator[](int index) const {
-    if (!array_) throw Exception("Variant is not an array");
+const Variant& Variant::operator[](int64_t index) const {
+    if (!IsArray()) throw Exception("Variant is not an array");
     if (array_->bounds.size() != 1) throw Exception("Variant array has more than one dimension");
     const auto& b = array_->bounds[0];
     if (index < b.low || index > b.high) throw Exception("Variant array index out of bounds");
     return array_->items[static_cast<size_t>(index - b.low)];
 }
 
-Variant& Variant::At(int i, int j) { return const_cast<Variant&>(static_cast<const Variant&>(*this).At(i, j)); }
+Variant& Variant::At(int64_t i, int64_t j) {
+    return const_cast<Variant&>(static_cast<const Variant&>(*this).At(i, j));
+}
 
-const Variant& Variant::At(int i, int j) const {
-    if (!array_ || array_->bounds.size() != 2) throw Exception("Variant is not a two-dimensional array");
+const Variant& Variant::At(int64_t i, int64_t j) const {
+    if (!IsArray() || array_->bounds.size() != 2) throw Exception("Variant is not a two-dimensional array");
     const auto& b1 = array_->bounds[0];
     const auto& b2 = array_->bounds[1];
     if (i < b1.low || i > b1.high || j < b2.low || j > b2.high) throw Exception("Variant array index out of bounds");
@@ -323,26 +373,26 @@ const Variant& Variant::At(int i, int j) const {
 }
 
 VarArrayData& Variant::ArrayData() {
-    if (!array_) throw Exception("Variant is not an array");
+    if (!IsArray()) throw Exception("Variant is not an array");
     return *array_;
 }
 
 const VarArrayData& Variant::ArrayData() const {
-    if (!array_) throw Exception("Variant is not an array");
+    if (!IsArray()) throw Exception("Variant is not an array");
     return *array_;
 }
 
 void Variant::Redim(int high) {
-    if (!array_ || array_->bounds.size() != 1) throw Exception("Variant is not a one-dimensional array");
+    if (!IsArray() || array_->bounds.size() != 1) throw Exception("Variant is not a one-dimensional array");
     auto& b = array_->bounds[0];
-    if (high < b.low - 1) throw Exception("Variant array bounds error");
+    size_t count = CheckedCount(b.low, high);
+    array_->items.resize(count);
     b.high = high;
-    array_->items.resize(static_cast<size_t>(high - b.low + 1));
 }
 
 Variant Variant::Call(const std::string& name, std::vector<Variant>& args) const {
-    if (type_ != VarType::Dispatch || !object_) throw Exception("Variant does not reference an automation object");
-    return object_->Invoke(name, InvokeKind::Method, args);
+    if (type_ != VarType::Dispatch) throw Exception("Variant does not reference an automation object");
+    return (*object_)->Invoke(name, InvokeKind::Method, args);
 }
 
 Variant Variant::Call(const std::string& name, std::initializer_list<Variant> args) const {
@@ -351,15 +401,15 @@ Variant Variant::Call(const std::string& name, std::initializer_list<Variant> ar
 }
 
 Variant Variant::Get(const std::string& name) const {
-    if (type_ != VarType::Dispatch || !object_) throw Exception("Variant does not reference an automation object");
+    if (type_ != VarType::Dispatch) throw Exception("Variant does not reference an automation object");
     std::vector<Variant> none;
-    return object_->Invoke(name, InvokeKind::PropertyGet, none);
+    return (*object_)->Invoke(name, InvokeKind::PropertyGet, none);
 }
 
 void Variant::Set(const std::string& name, const Variant& value) const {
-    if (type_ != VarType::Dispatch || !object_) throw Exception("Variant does not reference an automation object");
+    if (type_ != VarType::Dispatch) throw Exception("Variant does not reference an automation object");
     std::vector<Variant> args{value};
-    object_->Invoke(name, InvokeKind::PropertyPut, args);
+    (*object_)->Invoke(name, InvokeKind::PropertyPut, args);
 }
 
 bool Variant::operator==(const Variant& other) const {
@@ -371,9 +421,9 @@ bool Variant::operator==(const Variant& other) const {
         case VarType::Byte: return byte_ == other.byte_;
         case VarType::Boolean: return bool_ == other.bool_;
         case VarType::Double: case VarType::Date: return dbl_ == other.dbl_;
-        case VarType::String: return bytes_ == other.bytes_;
-        case VarType::OleStr: return wide_ == other.wide_;
-        case VarType::Dispatch: return object_ == other.object_;
+        case VarType::String: return Bytes() == other.Bytes();
+        case VarType::OleStr: return Wide() == other.Wide();
+        case VarType::Dispatch: return *object_ == *other.object_;
         case VarType::Array: {
             if (array_->bounds.size() != other.array_->bounds.size()) return false;
             for (size_t i = 0; i < array_->bounds.size(); ++i)
@@ -390,8 +440,8 @@ std::string Variant::Describe() const {
     switch (type_) {
         case VarType::Empty: return "<empty>";
         case VarType::Null: return "<null>";
-        case VarType::String: return "\"" + bytes_ + "\"";
-        case VarType::OleStr: return "L\"" + WideToUtf8(wide_) + "\"";
+        case VarType::String: return "\"" + Bytes() + "\"";
+        case VarType::OleStr: return "L\"" + WideToUtf8(Wide()) + "\"";
         case VarType::Dispatch: return "<object>";
         case VarType::Array: {
             std::string s = "[";

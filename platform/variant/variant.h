@@ -30,10 +30,12 @@ enum class VarType : uint16_t {
     Array = 0x2000,
 };
 
+// Bounds are stored in 32 bits, but every sum or difference of them is taken in 64 bits:
+// an array may end at either end of the integer range.
 struct ArrayBound {
     int low = 0;
     int high = -1;
-    int Count() const { return high - low + 1; }
+    int64_t Count() const { return int64_t(high) - low + 1; }
 };
 
 class Variant;
@@ -74,6 +76,9 @@ public:
     static Variant Array2(int low1, int high1, int low2, int high2);
     // One-dimensional array 0..n-1 of the given values.
     static Variant Of(std::initializer_list<Variant> values);
+    // An array of one or two dimensions over items already read (column-major); raises
+    // when the bounds do not count the items.
+    static Variant FromItems(std::vector<ArrayBound> bounds, std::vector<Variant> items);
 
     VarType Type() const { return type_; }
     bool IsEmpty() const { return type_ == VarType::Empty; }
@@ -96,14 +101,15 @@ public:
     const std::string& Bytes() const;
     const std::u16string& Wide() const;
 
-    // Arrays.
+    // Arrays. Bounds and indexes are 64-bit so that low + k or high - low never overflow;
+    // an index outside the bounds raises.
     int DimCount() const;
-    int LowBound(int dim = 1) const;
-    int HighBound(int dim = 1) const;
-    Variant& operator[](int index);
-    const Variant& operator[](int index) const;
-    Variant& At(int i, int j);
-    const Variant& At(int i, int j) const;
+    int64_t LowBound(int dim = 1) const;
+    int64_t HighBound(int dim = 1) const;
+    Variant& operator[](int64_t index);
+    const Variant& operator[](int64_t index) const;
+    Variant& At(int64_t i, int64_t j);
+    const Variant& At(int64_t i, int64_t j) const;
     VarArrayData& ArrayData();
     const VarArrayData& ArrayData() const;
     // Resizes a one-dimensional array to a new high bound, keeping elements.
@@ -124,7 +130,11 @@ public:
 private:
     void Clear();
     void CopyFrom(const Variant& other);
+    void TakeFrom(Variant& other) noexcept;
 
+    // Sixteen bytes: a frame of small values must not cost a hundred times its size in
+    // memory. Texts, objects and arrays live behind the pointer, which belongs to the
+    // variant; an empty text has none.
     VarType type_ = VarType::Empty;
     union {
         int32_t i32_;
@@ -132,11 +142,11 @@ private:
         uint8_t byte_;
         bool bool_;
         double dbl_;
+        std::string* bytes_;      // String
+        std::u16string* wide_;    // OleStr
+        DispatchPtr* object_;     // Dispatch
+        VarArrayData* array_;     // Array
     };
-    std::string bytes_;
-    std::u16string wide_;
-    DispatchPtr object_;
-    std::unique_ptr<VarArrayData> array_;
 };
 
 VEL_API std::string VarTypeName(VarType type);

@@ -36,7 +36,7 @@ void PrintClient(std::ostream& out) {
     Line(out, "ClientPath", ini.ClientPath);
     PrintLocation(out, ini);
     if (ini.Servers.IsArray())
-        for (int i = ini.Servers.LowBound(2); i <= ini.Servers.HighBound(2); ++i)
+        for (int64_t i = ini.Servers.LowBound(2); i <= ini.Servers.HighBound(2); ++i)
             Line(out, "Servers", ini.Servers.At(0, i).ToString() + ":" + ini.Servers.At(1, i).ToString());
     Line(out, "ErrorCode", ini.ErrorCode);
     Line(out, "LangType", ini.LangType);

@@ -275,7 +275,7 @@ int RunJobsCommand(int argc, char** argv) {
         }
         vel::Variant rows = server.Call("JobList", {user});
         if (!rows.IsArray()) throw vel::Exception("The server answered no job list");
-        for (int i = rows.LowBound(); i <= rows.HighBound(); ++i) {
+        for (int64_t i = rows.LowBound(); i <= rows.HighBound(); ++i) {
             std::cout << JobLine(rows[i]) << "\n";
             if (IsPeriodicStatus(Text(Column(rows[i], kStatus))))
                 PrintPeriodic(server.Call("PeriodicJob", {Column(rows[i], kRef), vel::Variant(1)}));

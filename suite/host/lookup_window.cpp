@@ -14,7 +14,7 @@ vel::Variant Element(const vel::Variant& a, int i) {
 
 bool AllIndexes(const vel::Variant& pick) {
     if (!pick.IsArray() || pick.DimCount() != 1 || pick.HighBound() < pick.LowBound()) return false;
-    for (int i = pick.LowBound(); i <= pick.HighBound(); ++i) {
+    for (int64_t i = pick.LowBound(); i <= pick.HighBound(); ++i) {
         vel::VarType t = pick[i].Type();
         if (t != vel::VarType::Integer && t != vel::VarType::SmallInt && t != vel::VarType::Byte) return false;
     }
@@ -46,7 +46,7 @@ vel::Variant AnswerLookup(HostAnswers* answers, ServerLink* link, const vel::Var
     if (!AllIndexes(pick)) return pick;
     if (!candidates.IsArray()) return vel::Variant();
     std::vector<vel::Variant> rows;
-    for (int i = pick.LowBound(); i <= pick.HighBound(); ++i) {
+    for (int64_t i = pick.LowBound(); i <= pick.HighBound(); ++i) {
         int index = pick[i].ToInt() + candidates.LowBound();
         if (index >= candidates.LowBound() && index <= candidates.HighBound()) rows.push_back(candidates[index]);
     }

@@ -135,7 +135,7 @@ vel::Variant ScriptPlayer::PackedValue(const std::string& name) {
         vel::Variant packed = vel::GetPropValue(*form, "PackedParameters");
         if (packed.IsArray() && packed.HighBound() >= 2 && packed[1].IsArray() && packed[2].IsArray()) {
             const vel::Variant& texts = packed[1];
-            for (int i = texts.LowBound(); i <= texts.HighBound(); ++i) {
+            for (int64_t i = texts.LowBound(); i <= texts.HighBound(); ++i) {
                 const vel::Variant& t = texts[i];
                 if (t.IsArray() && t.HighBound() >= t.LowBound() + 1 && vel::SameText(t[t.LowBound() + 1].ToString(), c->Name()) &&
                     i <= packed[2].HighBound())

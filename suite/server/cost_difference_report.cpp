@@ -36,7 +36,7 @@ std::string Utf8Text(const Variant& v) {
 }
 
 std::optional<Condition> FindCondition(const Variant& texts, const Variant& values, const char* name) {
-    for (int i = texts.LowBound(); i <= texts.HighBound(); ++i) {
+    for (int64_t i = texts.LowBound(); i <= texts.HighBound(); ++i) {
         const Variant* pair = Element(texts, i);
         const Variant* component = pair ? Element(*pair, pair->IsArray() ? pair->LowBound() + 1 : 0) : nullptr;
         if (!component || !component->IsText() || !vel::SameText(DataText(*component), name)) continue;
@@ -89,11 +89,11 @@ struct Selection {
     }
 };
 
-Selection ReadSelection(const Condition& c) {
+Selection ReadSelection(const Condition& c, const JobLimit& limit) {
     const Variant& v = *c.value;
     if (!v.IsArray() || v.DimCount() != 1 || v.HighBound() < v.LowBound())
         Malformed(c.caption, c.name, "is not a range or a list");
-    const int low = v.LowBound();
+    const int64_t low = v.LowBound();
     std::string marker;
     try {
         marker = DataText(v[low]);
@@ -112,7 +112,8 @@ Selection ReadSelection(const Condition& c) {
         if (const Variant* e = Element(v, low + 2)) s.end = text(*e);
     } else if (marker == std::string(1, kListMarker)) {
         s.list = true;
-        for (int i = low + 1; i <= v.HighBound(); ++i) {
+        for (int64_t i = low + 1; i <= v.HighBound(); ++i) {
+            limit.Check();
             const Variant& row = v[i];
             // A row is [code, columns...]; a bare text is taken as the code.
             std::string code = row.IsArray() ? (row.HighBound() >= row.LowBound() ? text(row[row.LowBound()]) : "")
@@ -139,7 +140,7 @@ std::optional<Block> ReadBlock(ServerStore& store, const Variant& texts, const V
     const Variant& v = *c->value;
     if (!v.IsArray() || v.DimCount() != 1 || v.HighBound() - v.LowBound() < 5)
         Malformed(c->caption, name, "is not [caption, every page, code, line 1, line 2, line 3]");
-    const int low = v.LowBound();
+    const int64_t low = v.LowBound();
     Block b;
     try {
         b.everyPage = v[low + 1].ToBool();
@@ -365,7 +366,8 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
 
 std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const Variant& params,
                                                                          const JobEnvironment& env,
-                                                                         const std::string& reference, double now) {
+                                                                         const std::string& reference, double now,
+                                                                         const JobLimit& limit) {
     const Variant* texts = Element(params, 1);
     const Variant* values = Element(params, 2);
     if (!texts || !values || !texts->IsArray() || !values->IsArray() || texts->DimCount() != 1 ||
@@ -385,8 +387,8 @@ std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerS
 
     Condition itemCond = RequireCondition(*texts, *values, "sp02");
     Condition warehouseCond = RequireCondition(*texts, *values, "sp03");
-    Selection items = ReadSelection(itemCond);
-    Selection warehouses = ReadSelection(warehouseCond);
+    Selection items = ReadSelection(itemCond, limit);
+    Selection warehouses = ReadSelection(warehouseCond, limit);
 
     Condition onlyCond = RequireCondition(*texts, *values, "chk04");
     bool differencesOnly;
@@ -417,6 +419,7 @@ std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerS
 
     std::vector<Row> rows;
     for (const LedgerBalance& b : store.MonthEndBalances(yearMonth)) {
+        limit.Check();
         if (!items.Matches(b.item) || !warehouses.Matches(b.warehouse)) continue;
         if (!b.movedInMonth && b.quantity == 0 && b.amount == 0) continue;
         Row r;

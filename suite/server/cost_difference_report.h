@@ -32,6 +32,7 @@ inline constexpr const char* kCostDifferenceProgram = "QMLK07";
 // vel::Exception naming the condition and what is wrong with it.
 std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const vel::Variant& params,
                                                                          const JobEnvironment& env,
-                                                                         const std::string& reference, double now);
+                                                                         const std::string& reference, double now,
+                                                                         const JobLimit& limit = {});
 
 }  // namespace velserver

@@ -108,7 +108,22 @@ double YmdToDateValue(const std::string& ymd) {
     return DateValueOf(y, m, d);
 }
 
-const vel::Variant* Element(const vel::Variant& array, int index) {
+JobLimit::JobLimit(const std::atomic<bool>& stop, double seconds) : stop_(&stop), seconds_(seconds) {
+    if (seconds > 0)
+        deadline_ = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void JobLimit::Check() const {
+    if (stop_ && *stop_) throw vel::Exception(kInterruptedError);
+    if (std::chrono::steady_clock::now() >= deadline_) {
+        char text[160];
+        std::snprintf(text, sizeof text, "The job ran longer than its limit of %g seconds and was stopped", seconds_);
+        throw vel::Exception(text);
+    }
+}
+
+const vel::Variant* Element(const vel::Variant& array, int64_t index) {
     if (!array.IsArray() || array.DimCount() != 1) return nullptr;
     if (index < array.LowBound() || index > array.HighBound()) return nullptr;
     return &array[index];

@@ -6,11 +6,32 @@
 //
 // Date values are days since 30 Dec 1899 with the time of day as fraction, in the server's
 // local time, as the clients send them.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "platform/variant/variant.h"
 
 namespace velserver {
+
+inline constexpr const char* kInterruptedError =
+    "The server stopped while the job was running; it is not run again. Submit it anew.";
+
+// What makes a running job give up: the server stopping, or the job's time running out.
+// Long loops call Check, which raises with the reason.
+class JobLimit {
+public:
+    JobLimit() = default;
+    // seconds <= 0: no time limit.
+    JobLimit(const std::atomic<bool>& stop, double seconds);
+    void Check() const;
+
+private:
+    const std::atomic<bool>* stop_ = nullptr;
+    double seconds_ = 0;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+};
 
 double NowDateValue();
 double DateValueOf(int year, unsigned month, unsigned day, int secondsOfDay = 0);
@@ -40,7 +61,7 @@ struct JobEnvironment {
 };
 
 // The element at index of a one-dimensional array, or nullptr when there is none.
-const vel::Variant* Element(const vel::Variant& array, int index);
+const vel::Variant* Element(const vel::Variant& array, int64_t index);
 
 // Reads the environment settings; raises vel::Exception saying what is missing or wrong.
 JobEnvironment ReadEnvironment(const vel::Variant& params);

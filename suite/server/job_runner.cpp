@@ -11,7 +11,7 @@
 namespace velserver {
 
 std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,
-                                                        const std::atomic<bool>& stop) {
+                                                        const JobLimit& limit) {
     vel::Variant params;
     try {
         params = vel::net::DecodeVariant(job.parameters);
@@ -23,11 +23,11 @@ std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, cons
     JobEnvironment env = ReadEnvironment(params);
     // A periodic job's own row is never claimed; reaching here means its schedule was lost.
     if (env.periodic) throw vel::Exception("A periodic job is run through its runs, not itself");
-    if (stop) throw vel::Exception(kInterruptedError);
+    limit.Check();
     if (env.program != kCostDifferenceProgram)
         throw vel::Exception("This server has no report program " + DataToUtf8(env.program));
-    auto outputs = RunCostDifferenceReport(store, params, env, job.reference, now);
-    if (stop) throw vel::Exception(kInterruptedError);
+    auto outputs = RunCostDifferenceReport(store, params, env, job.reference, now, limit);
+    limit.Check();
     return outputs;
 }
 
@@ -102,7 +102,8 @@ void JobRunner::Work(JobLane lane) {
 void JobRunner::RunClaimed(const JobRecord& job) {
     std::string error;
     try {
-        auto outputs = RunJob(*store_, job, job.started, sharedDatabase_ ? neverStop_ : stopping_);
+        JobLimit limit(sharedDatabase_ ? neverStop_ : stopping_, timeLimit_);
+        auto outputs = RunJob(*store_, job, job.started, limit);
         store_->FinishJob(job.reference, outputs, NowDateValue());
         return;
     } catch (const std::exception& e) {

@@ -20,17 +20,18 @@
 #include <utility>
 #include <vector>
 
+#include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
 
-inline constexpr const char* kInterruptedError =
-    "The server stopped while the job was running; it is not run again. Submit it anew.";
+// How long a job may run before it is stopped and recorded failed, unless configured.
+inline constexpr double kDefaultJobTimeoutSeconds = 1800;
 
 // Runs one claimed job: answers its outputs (format, body), or raises with the reason it
-// failed. Looks at stop between its steps.
+// failed. Gives up when its limit says so (the server stops or its time is up).
 std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,
-                                                        const std::atomic<bool>& stop);
+                                                        const JobLimit& limit);
 
 class JobRunner {
 public:
@@ -44,6 +45,9 @@ public:
     ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
+
+    // Applies to jobs started afterwards; <= 0: no limit.
+    void SetTimeLimit(double seconds) { timeLimit_ = seconds; }
 
     void Start();
     void Stop();
@@ -62,6 +66,7 @@ private:
     std::condition_variable wake_;
     unsigned long wakeCount_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<double> timeLimit_{kDefaultJobTimeoutSeconds};
     std::vector<std::thread> workers_;
 };
 

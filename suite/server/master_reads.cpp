@@ -71,6 +71,9 @@ std::vector<std::vector<std::string>> ServerStore::LookupRows(const std::string&
     if (!lookup) throw vel::Exception("No lookup " + variant + " on " + kind);
     if (static_cast<int>(params.size()) < lookup->params)
         throw vel::Exception("Lookup " + variant + " on " + kind + " needs " + std::to_string(lookup->params) + " parameters");
+    // The database's LIKE stops reading a text at a NUL byte, so "A\0x" would be taken as "A"
+    // and a leading NUL as "" (every row). No code or name holds a NUL: literally, nothing matches.
+    if (typed.find('\0') != std::string::npos) return {};
     std::lock_guard lock(mutex_);
     Stmt q(db_, lookup->sql);
     q.Text(1, EscapeLike(typed));

@@ -95,7 +95,11 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
         std::string reference = DataText(args[0]);
         double when = args[2].IsEmpty() ? 0 : args[2].ToDate();
         OwnJob(reference);
-        if (!store_->UpdateJobStatus(reference, DataText(args[1]), when))
+        std::string messages = DataText(args[1]);
+        if (messages.size() > kMaxFieldBytes)
+            throw vel::Exception("The status messages are too large: " + std::to_string(messages.size()) +
+                                 " bytes, at most " + std::to_string(kMaxFieldBytes));
+        if (!store_->UpdateJobStatus(reference, messages, when))
             throw vel::Exception("Job " + reference + " does not exist");
         return Variant();
     });
@@ -301,7 +305,11 @@ Variant ReportCounter::SubmitJob(const char* kind, const Variant& params, const 
         }
         RequireOwn(user);
     }
-    return Variant(store_->AddJob(kind, vel::net::EncodeVariant(params), computer));
+    std::string encoded = vel::net::EncodeVariant(params);
+    if (encoded.size() > kMaxFieldBytes)
+        throw vel::Exception("The parameter set is too large: " + std::to_string(encoded.size()) + " bytes, at most " +
+                             std::to_string(kMaxFieldBytes));
+    return Variant(store_->AddJob(kind, encoded, computer));
 }
 
 }  // namespace velserver

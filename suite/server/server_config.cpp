@@ -12,7 +12,8 @@ namespace velserver {
 
 const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
-    "                 [--max-connections N] [--tls] [--tls-cert FILE] [--tls-key FILE]\n"
+    "                 [--max-connections N] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
+    "                 [--tls] [--tls-cert FILE] [--tls-key FILE]\n"
     "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\".\n";
@@ -25,6 +26,15 @@ int ToInt(const std::string& flag, const std::string& text, int low, int high) {
     if (text.empty() || *end != '\0' || v < low || v > high)
         throw vel::Exception("Invalid value for " + flag + ": " + text);
     return static_cast<int>(v);
+}
+
+// Seconds, fractions allowed, as whole milliseconds between 10 ms and a day.
+int ToMilliseconds(const std::string& flag, const std::string& text) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0.01 && v <= 86400))
+        throw vel::Exception("Invalid value for " + flag + ": " + text + " (seconds, 0.01 to 86400)");
+    return static_cast<int>(v * 1000 + 0.5);
 }
 
 void ApplyFile(const std::string& path, ServerConfig& config) {
@@ -42,6 +52,12 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
     if (!force.empty()) config.options.forceTls = ToInt("ForceTLS", force, 0, 1) == 1;
     config.options.tlsCertificate = ini.ReadString("Server", "TLSCertificate", config.options.tlsCertificate);
     config.options.tlsKey = ini.ReadString("Server", "TLSKey", config.options.tlsKey);
+    if (std::string v = ini.ReadString("Server", "IdleTimeout", ""); !v.empty())
+        config.options.idleMs = ToMilliseconds("IdleTimeout", v);
+    if (std::string v = ini.ReadString("Server", "FrameTimeout", ""); !v.empty())
+        config.options.frameMs = ToMilliseconds("FrameTimeout", v);
+    if (std::string v = ini.ReadString("Server", "JobTimeout", ""); !v.empty())
+        config.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
 }
 
 }  // namespace
@@ -91,6 +107,9 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--max-connections") config.options.maxConnections = ToInt(a, v, 1, 100000);
         else if (a == "--tls-cert") config.options.tlsCertificate = v;
         else if (a == "--tls-key") config.options.tlsKey = v;
+        else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);
+        else if (a == "--frame-timeout") config.options.frameMs = ToMilliseconds(a, v);
+        else if (a == "--job-timeout") config.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
         else throw vel::Exception("Unknown option: " + a);
     }
     if (config.database.empty()) config.database = DefaultDatabasePath();

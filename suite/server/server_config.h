@@ -3,13 +3,15 @@
 // built-in defaults.
 //
 // Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
-// ForceTLS, TLSCertificate, TLSKey.
+// ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
+// allowed).
 // Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise none.
 // Database default: velserver.db in the per-user data directory ($XDG_DATA_HOME/vel or
 // ~/.local/share/vel), created and seeded on first use.
 #include <string>
 #include <vector>
 
+#include "suite/server/job_runner.h"
 #include "suite/server/tcp_server.h"
 
 namespace velserver {
@@ -17,6 +19,7 @@ namespace velserver {
 struct ServerConfig {
     ServerOptions options;
     std::string database;
+    double jobTimeoutSeconds = kDefaultJobTimeoutSeconds;
 };
 
 // Raises vel::Exception for an unknown flag or a bad value. showHelp is set for --help.

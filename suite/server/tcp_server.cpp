@@ -12,6 +12,7 @@
 
 #include "platform/system/inifile.h"
 #include "suite/server/auth.h"
+#include "suite/server/connection_limits.h"
 #include "suite/server/report_counter.h"
 #include "suite/server/tls.h"
 
@@ -102,9 +103,13 @@ void TcpServer::Run() {
         if (n < 0 && errno != EINTR) break;
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            PauseAfterAcceptFailure(errno, wakeRead_);
+            continue;
+        }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        SetSendDeadline(fd, options_.frameMs);
         std::lock_guard lock(mutex_);
         if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
             SendError(fd, 0, "The server is busy: too many connections");
@@ -139,10 +144,17 @@ void TcpServer::Serve(Connection& connection) {
     ConnectionAuth auth(*gate_, PeerName(fd));
     std::string payload;
     while (!stopping_) {
-        switch (vel::net::ReadFrame(fd, payload, options_.maxFrame)) {
-            case vel::net::FrameStatus::Ok: break;
-            case vel::net::FrameStatus::TooLarge:
+        switch (ReadFrameWithin(fd, payload, options_.maxFrame, options_.idleMs, options_.frameMs)) {
+            case FrameRead::Ok: break;
+            case FrameRead::TooLarge:
                 SendError(fd, 0, "Frame exceeds the limit of " + std::to_string(options_.maxFrame) + " bytes");
+                return;
+            case FrameRead::Idle:
+                SendError(fd, 0, "Connection closed: no request for " + std::to_string(options_.idleMs) + " ms");
+                return;
+            case FrameRead::Slow:
+                SendError(fd, 0, "Connection closed: a frame was not complete within " +
+                                     std::to_string(options_.frameMs) + " ms");
                 return;
             default: return;
         }
@@ -153,6 +165,7 @@ void TcpServer::Serve(Connection& connection) {
             SendError(fd, 0, e.what());
             return;
         }
+        std::string().swap(payload);  // the call may run long; its frame is no longer needed
         if (request.kind == MessageKind::Open) {
             if (!auth.SignedIn()) {
                 Message refused;
@@ -183,7 +196,10 @@ void TcpServer::Serve(Connection& connection) {
         if (!object) {
             reply.error = "No server object is open on this connection";
         } else {
-            std::vector<vel::Variant> args = request.args;
+            // The callee writes into the arguments themselves; what it wrote is found by digest,
+            // so the argument list is never copied and an untouched NaN is not "changed".
+            std::vector<vel::Variant>& args = request.args;
+            std::vector<uint64_t> before = ArgumentDigests(args);
             try {
                 vel::InvokeKind kind = request.invokeKind == 0   ? vel::InvokeKind::Method
                                        : request.invokeKind == 1 ? vel::InvokeKind::PropertyGet
@@ -194,7 +210,8 @@ void TcpServer::Serve(Connection& connection) {
                 reply.error = e.what();
             }
             for (size_t i = 0; i < args.size(); ++i)
-                if (!(args[i] == request.args[i])) reply.changed.emplace_back(static_cast<uint32_t>(i), std::move(args[i]));
+                if (i >= before.size() || ValueDigest(args[i]) != before[i])
+                    reply.changed.emplace_back(static_cast<uint32_t>(i), std::move(args[i]));
         }
         if (!SendReply(fd, reply)) return;
     }

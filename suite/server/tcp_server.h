@@ -26,6 +26,10 @@ struct ServerOptions {
     bool forceTls = false;
     std::string tlsCertificate;
     std::string tlsKey;
+    // A connection that sends no frame for idleMs is closed; so is one whose frame, once
+    // begun, is not complete within frameMs, or that takes longer than frameMs to read a reply.
+    int idleMs = 300000;
+    int frameMs = 30000;
 };
 
 class SignInGate;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         TcpServer server(store, config.options);
         int port = server.Listen();
         JobRunner jobs(store);
+        jobs.SetTimeLimit(config.jobTimeoutSeconds);
         jobs.Start();
         std::printf("velserver listening on %s:%d\n", config.options.address.c_str(), port);
         std::fflush(stdout);

@@ -48,7 +48,8 @@ public:
     ~ServerProcess() { Stop(); }
 
     int Port() const { return port_; }
-    // Ends the server at once, as a crash would (no cleanup of its own).
+    pid_t Pid() const { return pid_; }
+    // Ends the server at once, as a crash or power cut would.
     void Kill() {
         if (pid_ <= 0) return;
         kill(pid_, SIGKILL);
