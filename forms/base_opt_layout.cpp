@@ -1,20 +1,12 @@
 // Where the option form puts its controls: the OK drop-down beside OK when the form shows,
 // and the generation time and the notice on the system page when that page first shows.
 #include "forms/base_opt.h"
+#include "forms/layout_helpers.h"
 
 namespace vel {
 
-namespace {
-
-void Place(TControl* c, int left, int top) {
-    if (c) c->SetBounds(left, top, c->Width(), c->Height());
-}
-
-void Order(TWinControl* c, int order) {
-    if (c) c->SetTabOrder(order);
-}
-
-}  // namespace
+using layout::Order;
+using layout::Place;
 
 void TfrmBaseOpt::FormShow(TComponent* sender) {
     TfrmBaseGene::FormShow(sender);

@@ -2,18 +2,14 @@
 // time and output options side by side, the notice beneath the options, then the footer
 // and sign-off blocks.
 #include "forms/base_rpt.h"
+#include "forms/layout_helpers.h"
 
 namespace vel {
 
 namespace {
 
-void Place(TControl* c, int left, int top) {
-    if (c) c->SetBounds(left, top, c->Width(), c->Height());
-}
-
-void Order(TWinControl* c, int order) {
-    if (c) c->SetTabOrder(order);
-}
+using layout::Order;
+using layout::Place;
 
 TControl* Named(TComponent& owner, const char* name) { return dynamic_cast<TControl*>(owner.FindComponent(name)); }
 

@@ -21,6 +21,7 @@
 #include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/captured_command.h"
 #include "tests/support/demo_users.h"
 
 using vel::Variant;
@@ -432,23 +433,11 @@ TEST(JobRestart, AJobRunsAtMostOnceAcrossRestarts) {
 
 namespace {
 
-struct Captured {
-    int rc;
-    std::string out, err;
-};
+using veltest::Captured;
 
 Captured RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
     veltest::DemoSignIn admin(veltest::kDemoAdmin);
-    std::ostringstream out, err;
-    auto* oldOut = std::cout.rdbuf(out.rdbuf());
-    auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = command(static_cast<int>(args.size()), argv.data());
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    return {rc, out.str(), err.str()};
+    return veltest::RunCaptured(command, std::move(args));
 }
 
 size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }

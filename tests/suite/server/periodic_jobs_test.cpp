@@ -20,6 +20,7 @@
 #include "suite/host/job_commands.h"
 #include "suite/server/job_params.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/captured_command.h"
 #include "tests/support/demo_users.h"
 
 using vel::Variant;
@@ -85,22 +86,10 @@ private:
     std::string path_;
 };
 
-struct Captured {
-    int rc;
-    std::string out, err;
-};
+using veltest::Captured;
 
 Captured Velhost(int (*command)(int, char**), std::vector<std::string> args) {
-    std::ostringstream out, err;
-    auto* oldOut = std::cout.rdbuf(out.rdbuf());
-    auto* oldErr = std::cerr.rdbuf(err.rdbuf());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = command(static_cast<int>(args.size()), argv.data());
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    return {rc, out.str(), err.str()};
+    return veltest::RunCaptured(command, std::move(args));
 }
 
 // PeriodicJob's answer: [ref, user, status, rule, next run, [next runs], [[ref, run at, status, error]...]]
