@@ -113,6 +113,9 @@ struct BaseRptTest : ::testing::Test {
         if (form && FindControl(handle)) FreeComponent(form);
         Application().ProcessMessages();
         SetPresenter(nullptr);
+        // A recorded lookup request may hold the host itself; let the host go.
+        host->requests.clear();
+        host->pick = Variant();
     }
     // Creates, initialises and shows the form on its system page.
     template <class Form = TfrmQMLK07>
