@@ -167,6 +167,8 @@ void ScriptPlayer::Execute(const std::string& line) {
             app.PostKey(*control, key, shift);
             if (key == vel::VK_RETURN) app.PostChar(*control, '\r');
             if (key == vel::VK_ESCAPE) app.PostChar(*control, 27);
+            // Backspace erases through its character, as the keyboard sends it after the key.
+            if (key == vel::VK_BACK && shift == 0) app.PostChar(*control, '\b');
         }
     } else if (cmd == "click") {
         auto* control = dynamic_cast<vel::TControl*>(Resolve(name));
