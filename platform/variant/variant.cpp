@@ -160,23 +160,30 @@ Variant Variant::FromDate(double days) {
     return v;
 }
 
+// Bounds are compared and counted in 64 bits: any pair of 32-bit bounds, -2^31 included, is
+// either a valid array or refused, never an overflow.
+static size_t ElementCount(int low, int high) {
+    if (int64_t(high) < int64_t(low) - 1) throw Exception("Variant array bounds error");
+    return static_cast<size_t>(int64_t(high) - int64_t(low) + 1);
+}
+
 Variant Variant::Array(int low, int high) {
-    if (high < low - 1) throw Exception("Variant array bounds error");
+    size_t count = ElementCount(low, high);
     Variant v;
     v.type_ = VarType::Array;
     v.array_ = std::make_unique<VarArrayData>();
     v.array_->bounds = {ArrayBound{low, high}};
-    v.array_->items.resize(static_cast<size_t>(high - low + 1));
+    v.array_->items.resize(count);
     return v;
 }
 
 Variant Variant::Array2(int low1, int high1, int low2, int high2) {
-    if (high1 < low1 - 1 || high2 < low2 - 1) throw Exception("Variant array bounds error");
+    size_t rows = ElementCount(low1, high1), columns = ElementCount(low2, high2);
     Variant v;
     v.type_ = VarType::Array;
     v.array_ = std::make_unique<VarArrayData>();
     v.array_->bounds = {ArrayBound{low1, high1}, ArrayBound{low2, high2}};
-    v.array_->items.resize(static_cast<size_t>(high1 - low1 + 1) * static_cast<size_t>(high2 - low2 + 1));
+    v.array_->items.resize(rows * columns);
     return v;
 }
 
@@ -335,9 +342,9 @@ const VarArrayData& Variant::ArrayData() const {
 void Variant::Redim(int high) {
     if (!array_ || array_->bounds.size() != 1) throw Exception("Variant is not a one-dimensional array");
     auto& b = array_->bounds[0];
-    if (high < b.low - 1) throw Exception("Variant array bounds error");
+    size_t count = ElementCount(b.low, high);
     b.high = high;
-    array_->items.resize(static_cast<size_t>(high - b.low + 1));
+    array_->items.resize(count);
 }
 
 Variant Variant::Call(const std::string& name, std::vector<Variant>& args) const {

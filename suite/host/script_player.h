@@ -24,6 +24,9 @@ public:
     // Runs commands until the script ends (or the main form is gone and nothing is left).
     void Run();
     bool Finished() const { return finished_; }
+    // Lines whose command failed, and the first of them (0 when none failed).
+    int FailedLines() const { return failedLines_; }
+    int FirstFailedLine() const { return firstFailedLine_; }
 
     int MessageDialog(const vel::DialogRequest& request) override;
     int MessageBox(const std::string& text, const std::string& caption, int flags) override;
@@ -50,6 +53,8 @@ private:
     vel::HWND mainForm_ = 0;
     bool finished_ = false;
     int lineNumber_ = 0;
+    int failedLines_ = 0;
+    int firstFailedLine_ = 0;
 };
 
 }  // namespace velhost

@@ -117,6 +117,12 @@ int Run(const std::vector<std::string>& args) {
     std::cout << "result " << controller->ResultCode << ' ' << vel::ToJson(controller->ResultData) << std::endl;
     controller.reset();
     vel::SetPresenter(nullptr);
+    // The run went on past a failing line so its output is complete, but it did not succeed.
+    if (player.FailedLines() > 0) {
+        std::cerr << "velhost: " << player.FailedLines() << " script line(s) failed, the first at line "
+                  << player.FirstFailedLine() << '\n';
+        return 1;
+    }
     return 0;
 }
 
