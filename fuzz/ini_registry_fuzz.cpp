@@ -1,13 +1,12 @@
 // INI and registry-store files on arbitrary bytes: the parse of the text, the same file read
 // through IniFile and the registry store, and a write that saves every section back, which
 // must read again as what was there.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_dir.h"
 #include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
 
@@ -17,16 +16,6 @@ namespace {
 
 void Check(bool ok) {
     if (!ok) std::abort();
-}
-
-const std::string& Dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/fuzz_ini_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
 }
 
 bool Same(const std::vector<IniFile::Section>& a, const std::vector<IniFile::Section>& b) {
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<IniFile::Section> parsed = IniFile::Parse(text);
 
-    std::string file = Dir() + "/store.ini";
+    std::string file = velfuzz::ScratchDir() + "/store.ini";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << text;

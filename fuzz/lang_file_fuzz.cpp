@@ -1,7 +1,6 @@
 // Language files on arbitrary bytes, read as the client reads them: the controller opens the
 // form's file and re-labels a fresh condition form, and single texts are looked up by key.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "fuzz/form_fixture.h"
+#include "fuzz/scratch_dir.h"
 #include "lang/lang_controller.h"
 
 using namespace vel;
@@ -24,10 +24,7 @@ void Write(const std::string& file, const std::string& text) {
 const std::string& LangFile() {
     static const std::string file = [] {
         velfuzz::ConditionForm();  // presenter and environment first
-        char pattern[] = "/tmp/fuzz_lang_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made) std::abort();
-        std::string dir = made;
+        std::string dir = velfuzz::ScratchDir();
         Write(dir + "/registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir + "/client\n");
         ::setenv("VEL_REGISTRY", (dir + "/registry.ini").c_str(), 1);
         ::setenv("VEL_ACP", "936", 1);
