@@ -1,10 +1,12 @@
 // Faults the parser fuzzers found in the platform: values an INI write must keep as written,
-// names it must refuse, and array bounds at the ends of the integer range.
+// names it must refuse, array bounds at the ends of the integer range, JSON numbers past the
+// double range.
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "platform/net/wire.h"
+#include "platform/text/json.h"
 #include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
 #include "platform/variant/variant.h"
@@ -96,4 +98,13 @@ TEST(VariantBounds, EveryBoundsPairIsBuiltOrRefusedWithoutOverflow) {
     EXPECT_EQ(grown.ArrayData().items.size(), 3u);
     Variant small = Variant::Array(0, 1);
     EXPECT_THROW(small.Redim(-2), Exception);
+}
+
+TEST(JsonNumbers, OutOfRangeIsRefusedAndWhatIsReadWritesBackAsJson) {
+    for (const char* text : {"[-20.1e308]", "1e309", "[1,2e400]"})
+        EXPECT_THROW(ParseJson(text), Exception) << text;
+    for (const char* text : {"[1.7e308,-0,2147483648,-2147483649,1e-320]", "0.1"}) {
+        std::string json = ToJson(ParseJson(text));
+        EXPECT_EQ(ToJson(ParseJson(json)), json) << text;
+    }
 }
