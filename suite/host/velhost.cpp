@@ -118,12 +118,11 @@ int Run(const std::vector<std::string>& args) {
     controller.reset();
     vel::SetPresenter(nullptr);
     // The run went on past a failing line so its output is complete, but it did not succeed.
-    if (player.FailedLines() > 0) {
+    if (rc != 0) std::cerr << "velhost: the module's form did not initialize (initialize " << rc << ")\n";
+    if (player.FailedLines() > 0)
         std::cerr << "velhost: " << player.FailedLines() << " script line(s) failed, the first at line "
                   << player.FirstFailedLine() << '\n';
-        return 1;
-    }
-    return 0;
+    return rc != 0 || player.FailedLines() > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // velhost run's exit status: a script that ran clean exits 0; a failing line is reported where
 // it happened, the rest of the script still plays, and the run exits 1 with a summary on
-// stderr.
+// stderr. A form that could not initialize fails the run the same way.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "tests/suite/server/server_process.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +52,22 @@ TEST(VelhostExit, AFailingScriptLineFailsTheRun) {
                              veltest::ShellQuote(dir.File("absent.txt")) + " 2>/dev/null",
                          &code);
     EXPECT_EQ(code, 1);
+
+    // A server that is gone: the form does not initialize, even an empty script fails.
+    int port;
+    {
+        ServerProcess server(dir.File("server.db"));
+        port = server.Port();
+    }
+    dir.Write("empty.txt", "");
+    std::string out = veltest::ShellOutput(veltest::ShellQuote(std::string(VEL_BIN_DIR) + "/velhost") + " run --server localhost:" +
+                                               std::to_string(port) + " " +
+                                               veltest::ShellQuote(std::string(VEL_BIN_DIR) + "/QMLK07C.so") + " " +
+                                               veltest::ShellQuote(dir.File("empty.txt")) + " 2>&1",
+                                           &code);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("initialize -1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("velhost: the module's form did not initialize (initialize -1)\n"), std::string::npos) << out;
 }
 
 }  // namespace
