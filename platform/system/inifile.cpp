@@ -122,6 +122,12 @@ std::vector<std::string> IniFile::ReadSections() const {
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    // A line break would start a new key or section of the caller's choosing when read back.
+    auto breaks = [](const std::string& t) { return t.find_first_of("\r\n") != std::string::npos; };
+    if (breaks(section) || breaks(key) || breaks(value) || section.find(']') != std::string::npos ||
+        key.find('=') != std::string::npos || TrimText(key).empty() || TrimText(key) != key ||
+        key.front() == ';' || key.front() == '[' || TrimText(section) != section)
+        throw Exception("Cannot write [" + section + "] " + key + " to " + fileName_ + ": the name or value does not fit an INI line");
     Section* target = nullptr;
     for (auto& s : sections_)
         if (SameText(s.name, section)) target = &s;
@@ -137,12 +143,24 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     exists_ = true;
 }
 
+namespace {
+
+// A value whose edges the reader would take away (blanks, a pair of quotes) is saved quoted,
+// so it reads back as written.
+std::string SavedValue(const std::string& value) {
+    bool blankEdge = !value.empty() && (TrimText(value).size() != value.size());
+    bool quotedEdge = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return blankEdge || quotedEdge ? '"' + value + '"' : value;
+}
+
+}  // namespace
+
 void IniFile::Save() const {
     std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
     if (!out) throw Exception("Cannot write " + fileName_);
     for (const auto& s : sections_) {
         out << '[' << s.name << "]\n";
-        for (const auto& e : s.entries) out << e.key << '=' << e.value << '\n';
+        for (const auto& e : s.entries) out << e.key << '=' << SavedValue(e.value) << '\n';
         out << '\n';
     }
 }

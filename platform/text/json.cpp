@@ -121,6 +121,8 @@ private:
         char* end = nullptr;
         double d = std::strtod(text.c_str(), &end);
         if (!end || *end) Fail("bad number " + text);
+        // A number past the double range would come back as a text no JSON reader takes.
+        if (!std::isfinite(d)) Fail("number out of range " + text);
         if (!fractional && d >= -2147483648.0 && d <= 2147483647.0) return Variant(static_cast<int>(d));
         return Variant(d);
     }

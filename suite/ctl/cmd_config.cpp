@@ -4,6 +4,7 @@
 
 #include "platform/text/codepage.h"
 #include "runtime/vantrel_ini.h"
+#include "suite/common/message_catalog.h"
 #include "suite/ctl/command.h"
 
 namespace velctl {
@@ -31,7 +32,8 @@ void PrintLocation(std::ostream& out, const vel::TVantrelIniBase& ini) {
     Line(out, "IniFileName", ini.IniFileName);
 }
 
-void PrintClient(std::ostream& out) {
+// Prints the client's fields; answers the reader's error code ("" when it read cleanly).
+std::string PrintClient(std::ostream& out) {
     vel::TVantrelIniC ini;
     Line(out, "ClientPath", ini.ClientPath);
     PrintLocation(out, ini);
@@ -47,9 +49,10 @@ void PrintClient(std::ostream& out) {
     Line(out, "CheckInterval", ini.CheckInterval);
     Line(out, "PopupMsg", ini.PopupMsg);
     Line(out, "LoginCheck", ini.LoginCheck);
+    return ini.ErrorCode;
 }
 
-void PrintServer(std::ostream& out) {
+std::string PrintServer(std::ostream& out) {
     vel::TVantrelIniS ini;
     Line(out, "ServerPath", ini.ServerPath);
     PrintLocation(out, ini);
@@ -65,16 +68,27 @@ void PrintServer(std::ostream& out) {
     Line(out, "MainDBKind", std::to_string(ini.MainDBKind));
     Line(out, "SystemControlAddress", ini.SystemControlAddress);
     Line(out, "OtherSystemControlAddress", ini.OtherSystemControlAddress);
+    return ini.ErrorCode;
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string errorCode;
     if (args.size() == 1 && args[0] == "client") {
-        PrintClient(out);
+        errorCode = PrintClient(out);
     } else if (args.size() == 1 && args[0] == "server") {
-        PrintServer(out);
+        errorCode = PrintServer(out);
     } else {
         err << "usage: " << kUsage << "\n";
         return 2;
+    }
+    // The fields are still printed, so the administrator sees how far the reader got.
+    if (!errorCode.empty()) {
+        size_t sep = errorCode.find(';');
+        std::string text;
+        if (sep == std::string::npos || !velsuite::FindBuiltInMessage(errorCode.substr(0, sep), errorCode.substr(sep + 1), text))
+            text = "the configuration cannot be used";
+        err << "velctl config: " << args[0] << " configuration error " << errorCode << ": " << text << "\n";
+        return 1;
     }
     return 0;
 }

@@ -67,42 +67,74 @@ int Usage(std::ostream& err) {
     return 2;
 }
 
+// An empty answer means the routine could not use its input: say which, exit 1.
+int Refuse(std::ostream& err, const std::string& why) {
+    err << "velctl date: " << why << "\n";
+    return 1;
+}
+
+bool KnownCode(int code) { return code >= 1 && code <= 5; }
+
+std::string BadCode(int code) { return "unknown date type code " + std::to_string(code) + " (1..5)"; }
+
+bool KnownUnit(const std::string& unit) { return unit.size() == 1 && std::string("YMDymd").find(unit[0]) != std::string::npos; }
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return Usage(err);
     const std::string& verb = args[0];
     int code = 0, count = 0;
+    std::string answer;
     if ((verb == "format" || verb == "format-ym") && args.size() == 4) {
         if (!ParseInt(args[1], code)) return Usage(err);
+        if (!KnownCode(code)) return Refuse(err, BadCode(code));
         double date = vel::YmdToDate(args[3]);
+        if (date == 0) return Refuse(err, "not a yyyymmdd date: '" + args[3] + "'");
         std::string text = verb == "format" ? vel::FormatDisplayDate(code, Ansi(args[2]), date)
                                             : vel::FormatDisplayYearMonth(code, Ansi(args[2]), date);
-        out << vel::AnsiToUtf8(text) << "\n";
+        if (text.empty()) return Refuse(err, "cannot show '" + args[3] + "' with date type code " + args[1]);
+        answer = vel::AnsiToUtf8(text);
     } else if (verb == "parse" && args.size() == 4) {
         if (!ParseInt(args[1], code)) return Usage(err);
+        if (!KnownCode(code)) return Refuse(err, BadCode(code));
         double date = vel::ParseDisplayDate(Ansi(args[3]), code, Ansi(args[2]));
-        out << (date == 0 ? std::string() : vel::DateToYmd(date)) << "\n";
+        if (date == 0) return Refuse(err, "cannot read '" + args[3] + "' as a date of type " + args[1]);
+        answer = vel::DateToYmd(date);
     } else if (verb == "valid" && args.size() == 2) {
-        out << (vel::IsValidYmd(Ansi(args[1])) ? "true" : "false") << "\n";
+        answer = vel::IsValidYmd(Ansi(args[1])) ? "true" : "false";
     } else if (verb == "shift" && args.size() == 4) {
         if (!ParseInt(args[3], count)) return Usage(err);
-        out << vel::ShiftYmd(vel::Variant(args[1]), args[2], count) << "\n";
+        if (!KnownUnit(args[2])) return Refuse(err, "unknown unit '" + args[2] + "' (Y, M or D)");
+        answer = vel::ShiftYmd(vel::Variant(args[1]), args[2], count);
+        if (answer.empty()) return Refuse(err, "cannot shift '" + args[1] + "' by " + args[3] + " " + args[2]);
     } else if (verb == "resolve" && args.size() == 6) {
-        out << vel::ResolveRelativeDate(args[1], args[2], args[3], args[4], args[5]) << "\n";
+        answer = vel::ResolveRelativeDate(args[1], args[2], args[3], args[4], args[5]);
+        if (answer.empty())
+            return Refuse(err, "cannot resolve base '" + args[1] + "' with offset '" + args[2] + "', unit '" + args[3] +
+                                   "', mode '" + args[4] + "', days '" + args[5] + "'");
     } else if (verb == "first-run" && args.size() == 3) {
         vel::Variant rule;
         if (!BuildRule(args[2], rule)) return Usage(err);
-        out << vel::FirstScheduleDate(args[1], rule) << "\n";
+        answer = vel::FirstScheduleDate(args[1], rule);
+        // An hourly rule has no first date: its empty line is the answer.
+        if (answer.empty() && args[2].rfind("hourly:", 0) != 0)
+            return Refuse(err, "the rule '" + args[2] + "' gives no run date from '" + args[1] + "'");
     } else if (verb == "runs" && args.size() == 4) {
         vel::Variant rule;
         if (!BuildRule(args[2], rule) || !ParseInt(args[3], count) || count < 0 || count > 1000) return Usage(err);
         for (int i = 0; i < count; ++i) {
             std::string date = vel::ScheduleRunDate(args[1], rule, i);
-            if (date.empty()) break;
+            if (date.empty()) {
+                if (i == 0 && args[2].rfind("hourly:", 0) != 0)
+                    return Refuse(err, "the rule '" + args[2] + "' gives no run date from '" + args[1] + "'");
+                break;
+            }
             out << date << "\n";
         }
+        return 0;
     } else {
         return Usage(err);
     }
+    out << answer << "\n";
     return 0;
 }
 

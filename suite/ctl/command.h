@@ -10,7 +10,8 @@ namespace velctl {
 struct Command {
     const char* name;   // first word on the command line, e.g. "date"
     const char* usage;  // one line per form, shown by "velctl help"
-    // Exit code: 0 on success, 2 when the arguments are wrong.
+    // Exit code: 0 on success, 1 when the input cannot be used (a message on `err`), 2 when
+    // the arguments are wrong.
     int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 

@@ -1,5 +1,6 @@
 // velctl: the administrator's tool. "velctl <command> <words...>"; each command prints one
-// result per line and exits 0, or 2 with a usage line when its arguments are wrong.
+// result per line and exits 0, 1 with the reason when its input cannot be used, or 2 with a
+// usage line when its arguments are wrong.
 #include <cstring>
 #include <iostream>
 #include <string>

@@ -269,6 +269,7 @@ bool ScriptPlayer::Step() {
             Execute(text);
         } catch (const std::exception& e) {
             out_ << "error line " << lineNumber_ << ": " << e.what() << std::endl;
+            if (failedLines_++ == 0) firstFailedLine_ = lineNumber_;
         }
         return true;
     }

@@ -28,6 +28,9 @@ public:
     // Runs commands until the script ends (or the main form is gone and nothing is left).
     void Run();
     bool Finished() const { return finished_; }
+    // Lines whose command failed, and the first of them (0 when none failed).
+    int FailedLines() const { return failedLines_; }
+    int FirstFailedLine() const { return firstFailedLine_; }
 
     int MessageDialog(const vel::DialogRequest& request) override;
     int MessageBox(const std::string& text, const std::string& caption, int flags) override;
@@ -55,6 +58,8 @@ private:
     std::function<int(const vel::Variant&)> push_;
     bool finished_ = false;
     int lineNumber_ = 0;
+    int failedLines_ = 0;
+    int firstFailedLine_ = 0;
 };
 
 }  // namespace velhost

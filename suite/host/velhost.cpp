@@ -126,7 +126,12 @@ int Run(const std::vector<std::string>& args) {
     std::cout << "result " << controller->ResultCode << ' ' << vel::ToJson(controller->ResultData) << std::endl;
     controller.reset();
     vel::SetPresenter(nullptr);
-    return 0;
+    // The run went on past a failing line so its output is complete, but it did not succeed.
+    if (rc != 0) std::cerr << "velhost: the module's form did not initialize (initialize " << rc << ")\n";
+    if (player.FailedLines() > 0)
+        std::cerr << "velhost: " << player.FailedLines() << " script line(s) failed, the first at line "
+                  << player.FirstFailedLine() << '\n';
+    return rc != 0 || player.FailedLines() > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "suite/server/server_config.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/system/inifile.h"
@@ -37,7 +40,19 @@ int ToMilliseconds(const std::string& flag, const std::string& text) {
     return static_cast<int>(v * 1000 + 0.5);
 }
 
+// A file that is there but cannot be read (a directory, no permission, an I/O error) must
+// not pass for an empty one: the server would start on its defaults.
+void CheckReadable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) throw vel::Exception("Config file " + path + " not found");
+    char byte;
+    int error = fd < 0 ? errno : ::read(fd, &byte, 1) < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (error != 0) throw vel::Exception("Config file " + path + " cannot be read: " + std::strerror(error));
+}
+
 void ApplyFile(const std::string& path, ServerConfig& config) {
+    CheckReadable(path);
     vel::IniFile ini(path);
     if (!ini.Exists()) throw vel::Exception("Config file " + path + " not found");
     config.options.address = ini.ReadString("Server", "Address", config.options.address);

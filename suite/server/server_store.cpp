@@ -210,11 +210,18 @@ ServerStore::ServerStore(const std::string& path) {
         if (path != ":memory:") Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
+        // A damaged file is refused at start, not found later by whichever call reads the
+        // damaged page.
+        {
+            Stmt check(db_, "PRAGMA quick_check(1)");
+            std::string verdict = check.Step() ? check.Col(0) : "no answer";
+            if (verdict != "ok") throw vel::Exception("the database file is damaged (" + verdict + ")");
+        }
         Migrate();
-    } catch (...) {
+    } catch (const std::exception& e) {
         sqlite3_close(db_);
         db_ = nullptr;
-        throw;
+        throw vel::Exception("Cannot use database " + path + ": " + e.what());
     }
 }
 

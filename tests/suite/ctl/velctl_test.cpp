@@ -68,19 +68,15 @@ TEST_F(VelctlTest, DateCommands) {
         {{"date", "runs", "20240508", "hourly:2", "3"}, ""},
         {{"date", "shift", "20240131", "M", "1"}, "20240229\n"},
         {{"date", "shift", "20240131", "m", "-1"}, "20231231\n"},
-        {{"date", "shift", "20240131", "W", "1"}, "\n"},
         {{"date", "resolve", "20240515", "-1", "1", "2", "0"}, "20240430\n"},
         {{"date", "resolve", "20240515", "0", "0", "1", "0"}, "20240512\n"},
         {{"date", "resolve", "202405", "2", "1", "0", "0"}, "202407\n"},
         {{"date", "format", "1", "/", "20240507"}, "2024/05/07\n"},
         {{"date", "format", "4", "/", "20240507"}, "113/05/07\n"},
         {{"date", "format", "3", "", "20240507"}, "07052024\n"},
-        {{"date", "format", "1", "/", "20240230"}, "\n"},
-        {{"date", "format", "7", "/", "20240507"}, "\n"},
         {{"date", "format-ym", "2", "/", "20240507"}, "05/2024\n"},
         {{"date", "parse", "1", "/", "2024 / 5 / 7"}, "20240507\n"},
         {{"date", "parse", "1", "/", "2024/02/30"}, "20240301\n"},
-        {{"date", "parse", "1", "/", "2024/13/01"}, "\n"},
         {{"date", "valid", "20240229"}, "true\n"},
         {{"date", "valid", "17521231"}, "false\n"},
         {{"date", "valid", ""}, "true\n"},
@@ -164,7 +160,7 @@ TEST_F(VelctlTest, ConvertRoundTripsThroughTheLanguageLibrary) {
 
 TEST_F(VelctlTest, ConfigClientAndServer) {
     Result none = Run({"config", "client"});
-    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.code, 1);  // the error code also fails the command (velctl_bad_input_test)
     EXPECT_TRUE(Has(none.out, "ErrorCode=E;000015")) << none.out;
     EXPECT_FALSE(Has(none.out, "Servers=127.0.0.1:211")) << none.out;
 
