@@ -28,6 +28,7 @@ struct ReadmeCommand {
 const std::vector<std::pair<std::string, std::string>> kNotRunHere = {
     {"scripts/demo", "installs packages and builds; demo_shows_no_error_dialog runs its steps"},
     {"scripts/test", "runs every test, this one included"},
+    {"scripts/fuzz", "a long fuzzing run with its own clang build; scripts/test runs every target briefly"},
     {"build/bin/velserver --port 0", "runs until stopped; the test starts its server exactly so"},
     {"velserver --port 2110 --db /tmp/demo.db &", "the same server start, in the background"},
     {"velserver [--config FILE]", "the synopsis of velserver's options, not a command"},
