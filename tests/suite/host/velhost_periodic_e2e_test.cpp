@@ -1,12 +1,13 @@
 // The whole road of a periodic job as a person takes it: the periodic page filled in through
 // velhost run against a real velserver on a test clock, the job the server keeps, its rule and
 // next runs beside velctl's, the runs the clock brings with the months of their own dates in
-// their reports, and pause, resume and cancel by the owner and by somebody else.
+// their reports, a server killed between two runs, and pause, resume and cancel by the owner
+// and by somebody else.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +31,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class VelhostPeriodicE2E : public ::testing::Test {
 protected:
-    VelhostPeriodicE2E() : clock_("VEL_SERVER_NOW", SetClock("202612021000")), server_(dir_.File("server.db")) {}
+    VelhostPeriodicE2E() : clock_("VEL_SERVER_NOW", SetClock("202612021000")) { StartServer(); }
+
+    void StartServer() { server_ = std::make_unique<ServerProcess>(dir_.File("server.db")); }
 
     // The server reads its clock from this file at every look.
     std::string SetClock(const char* yyyymmddhhmm) {
@@ -43,7 +46,7 @@ protected:
         return veltest::ShellOutput("env -u VEL_REGISTRY TMPDIR=" + Quote(dir_.Path()) + " " + words + " 2>&1", rc);
     }
     std::string Bin(const char* name) { return Quote(std::string(VEL_BIN_DIR) + "/" + name); }
-    std::string Server() const { return " --server localhost:" + std::to_string(server_.Port()); }
+    std::string Server() const { return " --server localhost:" + std::to_string(server_->Port()); }
 
     // Plays the script as DS and answers the reference of the job OK sent ("" when none).
     std::string Submit(const std::string& script, std::string* out = nullptr) {
@@ -100,7 +103,7 @@ protected:
     // Set before the server starts, which reads VEL_SERVER_NOW once.
     veltest::ScopedEnv clock_;
     veltest::ScopedEnv password_{"VEL_PASSWORD", veltest::kDemoPassword};
-    ServerProcess server_;
+    std::unique_ptr<ServerProcess> server_;
 };
 
 // The first lines of the form, the periodic page's run time and start, then `steps`.
@@ -133,12 +136,25 @@ TEST_F(VelhostPeriodicE2E, WeeklyPreviousMonthRunsReportTheirOwnMonthsUntilTheEn
         if (d <= "20270110") expected += d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " 08:30:00\n";
     EXPECT_EQ(Jobs("--next 9 " + ref), expected);
 
+    SetClock("202612070900");
+    std::vector<std::string> runs = WaitRuns(ref, 1);
+    ASSERT_EQ(runs.size(), 1u) << JobBlock(ref);
+
+    // Killed between two runs; three fall due while it is down and are made once each.
+    server_->Kill();
     SetClock("202612291000");
-    std::vector<std::string> runs = WaitRuns(ref, 4);
+    StartServer();
+    runs = WaitRuns(ref, 4);
     ASSERT_EQ(runs.size(), 4u) << JobBlock(ref);
     SetClock("202701111000");
     runs = WaitRuns(ref, 5);
     ASSERT_EQ(runs.size(), 5u) << JobBlock(ref);
+    block = JobBlock(ref);
+    for (const char* day : {"2026-12-07", "2026-12-14", "2026-12-21", "2026-12-28", "2027-01-04"}) {
+        size_t at = block.find(std::string(day) + " 08:30:00  done");
+        EXPECT_NE(at, std::string::npos) << day << "\n" << block;
+        EXPECT_EQ(block.find(std::string(day) + " 08:30:00  done", at + 1), std::string::npos) << day << " twice\n" << block;
+    }
     const char* months[] = {"2026/11", "2026/11", "2026/11", "2026/11", "2026/12"};
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(ReportedMonth(runs[i]), months[i]) << "run " << i;
     block = JobBlock(ref);
