@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -182,9 +183,10 @@ TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
          "monthly-weekday:2:4:5", 3, "every 2 months on the last Friday at 08:30, from 2026-12-05 until 2027-06-30", ""},
         {"2026/12/05", "click rdoEveryMonth\nclick rdomonth_2\nset meMonth_M2 1\nselect cbo1Month_M2 #0\nselect cbo2Month_M2 #1\n",
          "monthly-weekday:1:0:1", 0, "every month on the first Monday at 08:30, from 2026-12-05, no end", ""},
-        {"2026/12/05", "click rbEveryHour\ntype edEveryHour 1.5\nclick rbCycleRang_2\nset meCycleRang_2 3\n", "", 3,
-         "every 1.5 hours, from 2026-12-05 08:30, 3 runs",
-         "2026-12-05 08:30:00\n2026-12-05 10:00:00\n2026-12-05 11:30:00\n"},
+        // Hourly from a start still to come: from the start date's run time.
+        {"2099/01/05", "click rbEveryHour\ntype edEveryHour 1.5\nclick rbCycleRang_2\nset meCycleRang_2 3\n", "", 3,
+         "every 1.5 hours, from 2099-01-05 08:30, 3 runs",
+         "2099-01-05 08:30:00\n2099-01-05 10:00:00\n2099-01-05 11:30:00\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
@@ -204,6 +206,24 @@ TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
         }
         EXPECT_EQ(Jobs("--next 5 " + ref), next);
         EXPECT_NE(block.find("    next run: " + next.substr(0, next.find('\n')) + "\n"), std::string::npos) << block;
+    }
+
+    // Hourly from a start already past: from the moment OK sent it, as the system page shows
+    // the first run, then every 1.5 hours.
+    std::time_t before = std::time(nullptr);
+    std::string out;
+    std::string ref = Submit(PeriodicScript("2026/12/05", "click rbEveryHour\ntype edEveryHour 1.5\n"), &out);
+    std::time_t after = std::time(nullptr);
+    ASSERT_FALSE(ref.empty()) << out;
+    std::vector<std::string> next = Lines(Jobs("--next 3 " + ref));
+    ASSERT_EQ(next.size(), 3u) << Jobs("--next 3 " + ref);
+    for (size_t i = 0; i < next.size(); ++i) {
+        std::tm tm{};
+        ASSERT_NE(strptime(next[i].c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr) << next[i];
+        tm.tm_isdst = -1;
+        std::time_t at = std::mktime(&tm) - static_cast<std::time_t>(i) * 5400;
+        EXPECT_GE(at, before - 1) << next[i];
+        EXPECT_LE(at, after + 1) << next[i];
     }
 }
 
