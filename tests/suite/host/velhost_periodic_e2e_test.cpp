@@ -124,6 +124,7 @@ TEST_F(VelhostPeriodicE2E, WeeklyPreviousMonthRunsReportTheirOwnMonthsUntilTheEn
                              &out);
     ASSERT_FALSE(ref.empty()) << out;
     EXPECT_NE(out.find("作业已送出"), std::string::npos) << out;
+    EXPECT_EQ(ref.rfind("J20261202-", 0), 0u) << "the reference carries the server's date: " << ref;
 
     std::string block = JobBlock(ref);
     EXPECT_NE(block.find(ref + "  periodic  QMLK07  DS  timed"), std::string::npos) << block;
