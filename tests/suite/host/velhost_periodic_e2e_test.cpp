@@ -261,3 +261,18 @@ TEST_F(VelhostPeriodicE2E, OnlyTheOwnerPausesResumesAndCancels) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(JobBlock(ref).find("    run J"), std::string::npos) << JobBlock(ref);
 }
+
+TEST_F(VelhostPeriodicE2E, AnEndDateBeforeTheStartSendsNothing) {
+    // Refused on leaving the end date and again by OK; or made so by a later start date, which
+    // only OK sees.
+    for (const char* steps : {"click rbCycleRang_3\nset meEndDate 2026/12/09\nkey meEndDate Tab\n",
+                              "click rbCycleRang_3\nset meEndDate 2026/12/12\nkey meEndDate Tab\nset meStartDate 2026/12/15\n"}) {
+        SCOPED_TRACE(steps);
+        std::string out;
+        std::string ref = Submit(PeriodicScript("2026/12/10", std::string("click rdoEveryday\n") + steps), &out);
+        EXPECT_EQ(ref, "") << out;
+        EXPECT_NE(out.find("dialog error 退出日期不可早于开始日期！"), std::string::npos) << out;
+        EXPECT_EQ(out.find("作业已送出"), std::string::npos) << out;
+    }
+    EXPECT_EQ(Jobs(""), "") << "no job reached the server";
+}
