@@ -171,6 +171,8 @@ public:
 
 private:
     void ShowCyclePanel(TPanel* panel, int left, int top);
+    // An end date before the start: says so, puts the focus on meEndDate and answers true.
+    bool RefuseEndBeforeStart();
     void LoadDynamicRow(int which, const std::string& record, int first);
     void DynamicRowTicked(int which, TComponent* sender);
     void DynamicModeChanged(int which);

@@ -208,18 +208,19 @@ void TfrmBaseOpt::edEveryHourKeyPress(TComponent*, char& key) {
     key = 0;
 }
 
-void TfrmBaseOpt::meEndDateExit(TComponent*) {
+bool TfrmBaseOpt::RefuseEndBeforeStart() {
     // Dates compare as yyyymmdd: shown texts sort wrongly in month-first and day-first styles.
     std::string end = meEndDate ? NormalizeDate(meEndDate->EditText()) : "";
     std::string start = meStartDate ? NormalizeDate(meStartDate->EditText()) : "";
-    if (rbCycleRang_3 && rbCycleRang_3->Checked() && !end.empty() && !start.empty() && end < start) {
-        ReportMessage("E;100082;" + TextOf(rbCycleRang_3) + ";" + TextOf(lblPeriod11));
-        if (meEndDate && meEndDate->CanFocus()) meEndDate->SetFocus();
-        // Set after the focus returns: entering a date field clears the flag.
-        CheckFailed = true;
-        return;
-    }
-    CheckFailed = false;
+    if (!rbCycleRang_3 || !rbCycleRang_3->Checked() || end.empty() || start.empty() || end >= start) return false;
+    ReportMessage("E;100082;" + TextOf(rbCycleRang_3) + ";" + TextOf(lblPeriod11));
+    if (meEndDate && meEndDate->CanFocus()) meEndDate->SetFocus();
+    return true;
+}
+
+void TfrmBaseOpt::meEndDateExit(TComponent*) {
+    // Set after the focus returns: entering a date field clears the flag.
+    CheckFailed = RefuseEndBeforeStart();
 }
 
 // ---- Schedule, first run and the parameters of a periodic job -------------------------------
@@ -323,6 +324,9 @@ bool TfrmBaseOpt::BuildParameters() {
 }
 
 bool TfrmBaseOpt::ExtendPeriodicParameters() {
+    // OK can be pressed without leaving meEndDate (or after its refusal was cleared by entering
+    // a date field), so the range is checked again here: such a job would never run.
+    if (RefuseEndBeforeStart()) return false;
     try {
         Variant package = BuildPeriodPackage();
         const Variant& texts = Parameters[1];

@@ -1,5 +1,6 @@
 #include "suite/server/periodic_schedule.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,20 @@ std::string Every(int n, const char* unit) {
     return n == 1 ? std::string("every ") + unit : "every " + std::to_string(n) + " " + unit + "s";
 }
 
+// Environment setting 11 as a date value; 0 when it is missing or no calendar date.
+double SentAt(const Variant& params) {
+    const Variant* env = Element(params, 0);
+    const Variant* at = env && env->IsArray() ? Element(*env, 11) : nullptr;
+    double value = 0;
+    try {
+        if (at && !at->IsArray()) value = at->ToDate();
+    } catch (const std::exception&) {
+    }
+    int y, s;
+    unsigned m, d;
+    return std::isfinite(value) && SplitDateValue(value, y, m, d, s) ? value : 0;
+}
+
 }  // namespace
 
 PeriodPlan ReadPeriodPlan(const Variant& params) {
@@ -100,6 +115,10 @@ PeriodPlan ReadPeriodPlan(const Variant& params) {
         }
         if (!std::isfinite(plan.everyHours) || plan.everyHours < kMinHours || plan.everyHours > kMaxHours)
             Bad("every-hours step is not a number of hours from one minute up");
+        // The form starts an hourly job when it is sent and says so in environment setting
+        // 11; a start date still to come holds the first run back to that day's run time.
+        plan.firstHourly = YmdToDateValue(plan.start) + (plan.hour * 60 + plan.minute) / 1440.0;
+        plan.firstHourly = std::max(plan.firstHourly, SentAt(params));
     } else if (plan.kind == 2 && PartInt(Part(plan.rule, 1, "the month parameters"), 0, "the monthly kind") == 0 &&
                (PartInt(plan.rule[1], 2, "the day of the month") < 1 || plan.rule[1][2].ToInt() > 31)) {
         Bad("the day of the month is not 1 to 31");
@@ -120,7 +139,7 @@ double RunTimeOf(const PeriodPlan& plan, long long index) {
     if (index < 0 || index > INT_MAX) return 0;
     double timeOfDay = (plan.hour * 60 + plan.minute) / 1440.0;
     if (plan.kind == 3)
-        return YmdToDateValue(plan.start) + timeOfDay + static_cast<double>(index) * plan.everyHours / 24;
+        return plan.firstHourly + static_cast<double>(index) * plan.everyHours / 24;
     double day = YmdToDateValue(vel::ScheduleRunDate(plan.start, plan.rule, static_cast<int>(index)));
     return day > 0 ? day + timeOfDay : 0;
 }
@@ -182,7 +201,7 @@ std::string DescribePlan(const PeriodPlan& plan) {
     } catch (const std::exception&) {
         words = "rule " + plan.rule.Describe();
     }
-    words += plan.kind == 3 ? ", from " + Dashed(plan.start) + " " + time
+    words += plan.kind == 3 ? ", from " + DateTimeText(plan.firstHourly).substr(0, 16)
                             : std::string(" at ") + time + ", from " + Dashed(plan.start);
     if (plan.range == CycleRange::Times)
         words += ", " + std::to_string(plan.times) + (plan.times == 1 ? " run" : " runs");

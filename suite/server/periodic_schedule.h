@@ -19,6 +19,7 @@ struct PeriodPlan {
     vel::Variant rule;        // [kind, parameters]
     int kind = 0;             // 0 days, 1 weeks, 2 months, 3 hours
     double everyHours = 0;    // kind 3
+    double firstHourly = 0;   // kind 3: the first run, a date value
     std::string start;        // yyyymmdd
     CycleRange range = CycleRange::NoEnd;
     int times = 0;            // CycleRange::Times

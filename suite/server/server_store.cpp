@@ -173,12 +173,14 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The server's date as its clock tells it (a test clock too), so a job's reference and
+// creation date agree with its submission time.
 std::string Today() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    int y, s;
+    unsigned m, d;
+    if (!SplitDateValue(NowDateValue(), y, m, d, s)) return "00000000";
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    std::snprintf(buf, sizeof buf, "%04d%02u%02u", y, m, d);
     return buf;
 }
 

@@ -74,6 +74,20 @@ TEST(PeriodPlan, RunTimesRangeAndWords) {
     EXPECT_FALSE(WithinRange(hourly, RunTimeOf(hourly, 6), 2)) << "two runs made of two";
     EXPECT_EQ(DescribePlan(hourly), "every 1.5 hours, from 2024-05-08 08:30, 2 runs");
 
+    // The form sends an hourly job with the time it was sent as setting 11: the runs count
+    // from then, unless the start date is still to come.
+    Variant sent = Params(Package(Variant::Of({3, 1.5}), Variant::Of({W("20240508"), 0})));
+    Variant e = sent[0];
+    e[11] = Variant::FromDate(vel::YmdToDate("20240509") + 10.25 / 24);
+    sent[0] = e;
+    PeriodPlan late = ReadPeriodPlan(sent);
+    EXPECT_EQ(DateTimeText(RunTimeOf(late, 0)), "2024-05-09 10:15:00");
+    EXPECT_EQ(DateTimeText(RunTimeOf(late, 1)), "2024-05-09 11:45:00");
+    EXPECT_EQ(DescribePlan(late), "every 1.5 hours, from 2024-05-09 10:15, no end");
+    e[11] = Variant::FromDate(vel::YmdToDate("20240501") + 10.25 / 24);
+    sent[0] = e;
+    EXPECT_EQ(DateTimeText(RunTimeOf(ReadPeriodPlan(sent), 0)), "2024-05-08 08:30:00");
+
     PeriodPlan monthly =
         ReadPeriodPlan(Params(Package(Variant::Of({2, Variant::Of({1, 1, 4, 0})}), Variant::Of({W("20240508"), 0}))));
     EXPECT_EQ(DescribePlan(monthly), "every month on the last Sunday at 08:30, from 2024-05-08, no end");
