@@ -273,16 +273,16 @@ void Error(httplib::Response& res, int status, const std::string& why) {
 }
 
 // The script line a browser input stands for; empty when the input is malformed. Names and
-// keys are checked against what they can be, texts lose line breaks, so one input is always
-// one line.
+// keys are checked against what they can be and texts hold no control characters, so one
+// input is always one line.
 std::string InputLine(const httplib::Request& req) {
     static const std::regex name("[A-Za-z_][A-Za-z0-9_.]{0,63}");
     static const std::regex keys("[A-Za-z0-9+ ]{1,64}");
     static const std::regex button("[a-z]{2,8}");
     std::string op = req.get_param_value("op"), n = req.get_param_value("name"), text = req.get_param_value("text"),
                 index = req.get_param_value("index");
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "";
     bool named = std::regex_match(n, name);
     auto number = [&] { return !index.empty() && index.size() < 6 && index.find_first_not_of("0123456789") == std::string::npos; };
     if ((op == "click") && named) return "click " + n;
