@@ -60,7 +60,13 @@ async function post(url, params, extra) {
   if (csrf) headers["X-CSRF-Token"] = csrf;
   return fetch(url, {method: "POST", headers, body: new URLSearchParams(params), credentials: "same-origin"});
 }
-async function input(params) {
+// Inputs go one after the other, in the order the person made them.
+let queue = Promise.resolve();
+function input(params) {
+  queue = queue.then(() => send(params)).catch(() => {});
+  return queue;
+}
+async function send(params) {
   const r = await post("/api/input", params);
   if (r.status === 410 || r.status === 401) return ended(r.status === 410 ? "The program of this session has ended." : "");
   if (r.ok) render(await r.json());
@@ -103,19 +109,27 @@ function place(e, n) {
   e.dataset.name = n.name;
   return e;
 }
-const KEYS = {Enter: "Enter", Tab: "Tab", Escape: "Esc", ArrowUp: "Up", ArrowDown: "Down", PageUp: "PageUp",
+const KEYS = {Enter: "Enter", Tab: "Tab", Escape: "Esc", ArrowUp: "Up", ArrowDown: "Down", ArrowLeft: "Left",
+  ArrowRight: "Right", Home: "Home", End: "End", Backspace: "Backspace", Delete: "Delete", PageUp: "PageUp",
   PageDown: "PageDown", F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5", F6: "F6", F7: "F7", F8: "F8", F9: "F9"};
 function edit(n) {
   const e = el("input");
   e.value = n.caption; e.disabled = !n.enabled;
   e.addEventListener("change", () => input({op: "set", name: n.name, text: e.value}));
+  // Keystrokes go to the control one by one, as a person's do; the text shown is the
+  // control's own, from the next state.
   e.addEventListener("keydown", ev => {
+    if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
+      ev.preventDefault();
+      input({op: "type", name: n.name, text: ev.key});
+      return;
+    }
     const k = KEYS[ev.key];
     if (!k) return;
     ev.preventDefault();
     const mods = (ev.ctrlKey ? "Ctrl+" : "") + (ev.shiftKey ? "Shift+" : "") + (ev.altKey ? "Alt+" : "");
-    const send = () => input({op: "key", name: n.name, text: mods + k});
-    if (e.value !== n.caption) input({op: "set", name: n.name, text: e.value}).then(send); else send();
+    if (e.value !== n.caption) input({op: "set", name: n.name, text: e.value});
+    input({op: "key", name: n.name, text: mods + k});
   });
   return e;
 }
@@ -200,7 +214,11 @@ function render(state) {
     f.children.forEach(ch => body.append(control(ch)));
     stage.append(title, body);
     const focused = stage.querySelector(".focus");
-    if (focused && !state.dialog) (focused.querySelector("input,select,button") || focused).focus();
+    if (focused && !state.dialog) {
+      const target = focused.matches("input,select,button") ? focused : (focused.querySelector("input,select,button") || focused);
+      target.focus();
+      if (target.tagName === "INPUT" && target.type === "text") target.setSelectionRange(target.value.length, target.value.length);
+    }
   }
   const m = $("modal");
   if (state.dialog) {
