@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/suite/host/web_gateway_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,60 +106,6 @@ std::vector<pid_t> Sessions(pid_t parent) {
     return out;
 }
 
-// `velhost web --local` on a free port with a private database.
-class Gateway {
-public:
-    explicit Gateway(const veltest::TempDir& dir) {
-        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--local", "--listen", "127.0.0.1:0"};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("VEL_REGISTRY=", 0) == 0 || entry.rfind("VEL_SERVER_DB=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0)
-                continue;
-            env.push_back(entry);
-        }
-        env.push_back("VEL_SERVER_DB=" + dir.File("server.db"));
-        env.push_back("TMPDIR=" + dir.Path());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        size_t colon = line.rfind(':');
-        if (line.rfind("velhost web listening on ", 0) == 0 && colon != std::string::npos) port_ = std::stoi(line.substr(colon + 1));
-    }
-    ~Gateway() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        int status;
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
-            usleep(50000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
-    int Port() const { return port_; }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 // A signed-in browser: its cookie and token.
 struct Browser {
     int port = 0;
@@ -190,27 +134,18 @@ struct Browser {
     }
 };
 
-// Left, Top, Width and Height of `name` as the form resource gives them.
-std::string ResourceBounds(const std::string& name) {
-    std::ifstream in(std::string(VEL_SOURCE_DIR) + "/forms/programs/frm_qmlk07.cpp");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t at = text.find("object " + name + ":");
-    if (at == std::string::npos) return "";
-    auto value = [&](const std::string& prop) {
-        std::smatch m;
-        std::string from = text.substr(at, 400);
-        std::regex_search(from, m, std::regex("\\n\\s*" + prop + " = (-?\\d+)"));
-        return m.size() > 1 ? m[1].str() : "?";
-    };
-    return "\"name\":\"" + name + "\",\"left\":" + value("Left") + ",\"top\":" + value("Top") + ",\"width\":" + value("Width") +
-           ",\"height\":" + value("Height");
+// `name` with its bounds from the form resource, as the control tree writes them.
+std::string TreeBounds(const std::string& name) {
+    std::vector<std::string> b = veltest::ResourceBounds(name);
+    if (b.size() != 4) return "";
+    return "\"name\":\"" + name + "\",\"left\":" + b[0] + ",\"top\":" + b[1] + ",\"width\":" + b[2] + ",\"height\":" + b[3];
 }
 
 class WebGateway : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new veltest::TempDir;
-        gateway_ = new Gateway(*dir_);
+        gateway_ = new veltest::Gateway(*dir_);
     }
     static void TearDownTestSuite() {
         delete gateway_;
@@ -220,10 +155,10 @@ protected:
     Browser NewBrowser() const { return Browser{gateway_->Port(), "", ""}; }
 
     static veltest::TempDir* dir_;
-    static Gateway* gateway_;
+    static veltest::Gateway* gateway_;
 };
 veltest::TempDir* WebGateway::dir_ = nullptr;
-Gateway* WebGateway::gateway_ = nullptr;
+veltest::Gateway* WebGateway::gateway_ = nullptr;
 
 TEST_F(WebGateway, SignInChecksThePasswordAndKeepsTheSessionInAStrictCookie) {
     const int port = gateway_->Port();
@@ -262,7 +197,7 @@ TEST_F(WebGateway, TheFormArrivesAsItsControlTreeAtTheResourceBoundsAndAsEvents)
     ASSERT_FALSE(state.empty());
     EXPECT_NE(state.find("\"class\":\"TfrmQMLK07\""), std::string::npos) << state.substr(0, 300);
     for (const char* name : {"ed01", "sp02", "sp03", "chk04"}) {
-        std::string bounds = ResourceBounds(name);
+        std::string bounds = TreeBounds(name);
         ASSERT_FALSE(bounds.empty()) << name;
         EXPECT_NE(state.find(bounds), std::string::npos) << bounds;
     }
