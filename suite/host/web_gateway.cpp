@@ -131,8 +131,15 @@ struct Child {
     // Closes its input (a session ends its script and exits), or sends `signal`, then waits a
     // moment before killing it.
     void Stop(int graceMs = 2000, int signal = 0) {
+        CloseInput();
+        Reap(graceMs, signal);
+        CloseOutput();
+    }
+    void CloseInput() {
         if (in >= 0) close(in);
         in = -1;
+    }
+    void Reap(int graceMs, int signal = 0) {
         if (pid > 0 && signal) kill(pid, signal);
         if (pid > 0) {
             int status;
@@ -147,6 +154,8 @@ struct Child {
             }
         }
         pid = -1;
+    }
+    void CloseOutput() {
         if (out >= 0) close(out);
         out = -1;
     }
@@ -170,14 +179,18 @@ public:
         }
         reader_ = std::thread([this] { Read(); });
     }
+    // The input is closed under the lock, so no Send writes to it after; the output only once
+    // the reader has seen its end, so no read ever meets a reused descriptor.
     void End() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopped_) return;
             stopped_ = true;
+            child_.CloseInput();
         }
-        child_.Stop();
+        child_.Reap(2000);
         if (reader_.joinable()) reader_.join();
+        child_.CloseOutput();
         std::lock_guard<std::mutex> lock(mutex_);
         ended_ = true;
         changed_.notify_all();
@@ -194,7 +207,7 @@ public:
     // Sends one input line and answers the state that follows it ("" when the process ended).
     std::string Send(const std::string& line) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (ended_) return "";
+        if (ended_ || stopped_) return "";
         long before = version_;
         std::string text = line + "\n";
         for (size_t done = 0; done < text.size();) {
@@ -492,9 +505,20 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             for (auto& s : idle) s->End();
         }
     });
+    // Ending the sessions first also ends their event streams, which would hold the server's
+    // workers otherwise.
+    auto endAll = [&] {
+        std::map<std::string, std::shared_ptr<Session>> all;
+        {
+            std::lock_guard<std::mutex> lock(sessionsMutex);
+            all.swap(sessions);
+        }
+        for (auto& [id, s] : all) s->End();
+    };
     std::thread waiter([&] {
         int sig;
         sigwait(&stopSignals, &sig);
+        endAll();
         http.stop();
     });
     http.listen_after_bind();
@@ -504,11 +528,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     }
     stopCv.notify_all();
     sweeper.join();
-    {
-        std::lock_guard<std::mutex> lock(sessionsMutex);
-        for (auto& [id, s] : sessions) s->End();
-        sessions.clear();
-    }
+    endAll();
     privateServer.Stop(5000, SIGTERM);
     // The waiter may still wait when the server stopped by itself; it ends with the process.
     waiter.detach();
