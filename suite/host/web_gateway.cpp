@@ -169,7 +169,10 @@ public:
 
     // Starts the host process and waits for its sign-in; raises with the refusal.
     void Start(const std::vector<std::string>& args, const std::string& password) {
-        child_.Start(args, {"VEL_PASSWORD=" + password});
+        child_.Start(args, {});
+        std::string first = password + "\n";
+        if (write(child_.in, first.data(), first.size()) != static_cast<ssize_t>(first.size()))
+            throw std::runtime_error("The session could not be started");
         std::string line;
         if (!child_.ReadLine(line, pending_, 30000)) throw std::runtime_error("The session could not be started");
         if (line.rfind("{\"type\":\"signin\",\"ok\":true", 0) != 0) {
@@ -410,7 +413,10 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (req.get_header_value("X-Requested-With") != "velweb") return Error(res, 403, "Refused");
         std::string user = req.get_param_value("user"), password = req.get_param_value("password");
         static const std::regex userName("[A-Za-z0-9_.-]{1,32}");
-        if (!std::regex_match(user, userName) || password.empty()) return Error(res, 403, "Wrong user or password");
+        // The password travels to the session as one line.
+        if (!std::regex_match(user, userName) || password.empty() || password.size() > 1024 ||
+            password.find_first_of("\r\n") != std::string::npos)
+            return Error(res, 403, "Wrong user or password");
         auto session = std::make_shared<Session>(user, RandomToken());
         try {
             session->Start({self, "session", "--server", o.server, "--user", user, o.module}, password);

@@ -1,5 +1,6 @@
 #include "suite/host/web_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -9,11 +10,11 @@
 
 #include "module/remote_names.h"
 #include "platform/net/socket_connection.h"
+#include "platform/net/socket_signin.h"
 #include "platform/text/codepage.h"
 #include "platform/text/json.h"
 #include "platform/ui/application.h"
 #include "platform/ui/comctrls.h"
-#include "suite/common/sign_in.h"
 #include "suite/host/client_setup.h"
 #include "suite/host/host_app.h"
 #include "suite/host/module_loader.h"
@@ -195,8 +196,12 @@ int RunSession(const std::vector<std::string>& args) {
     if (module.empty() || user.empty() || colon == std::string::npos) return 2;
 
     auto setup = ClientSetup::Prepare(server);
-    velsuite::UseSignIn(user, "");
-    unsetenv("VEL_PASSWORD");  // nothing this process starts needs it
+    // The password is the first line of the input: unlike the environment or the arguments,
+    // no other process can read it there.
+    std::string password;
+    std::getline(std::cin, password);
+    vel::net::SetServerCredential(user, password);
+    std::fill(password.begin(), password.end(), '\0');
     UseConfiguredAuthority();
     // The password is checked here, once: a refused sign-in ends the session before any form.
     try {

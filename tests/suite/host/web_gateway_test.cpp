@@ -169,6 +169,7 @@ TEST_F(WebGateway, SignInChecksThePasswordAndKeepsTheSessionInAStrictCookie) {
         {"wrong password", "X-Requested-With: velweb\r\n", "user=DS&password=wrong"},
         {"unknown user", "X-Requested-With: velweb\r\n", "user=NOBODY&password=demo"},
         {"no password", "X-Requested-With: velweb\r\n", "user=DS&password="},
+        {"a password of two lines", "X-Requested-With: velweb\r\n", "user=DS&password=demo%0Aclick%20btnOk"},
         {"a plain form post from anywhere", "", "user=DS&password=demo"},
     };
     for (const Case& c : refused) {
