@@ -28,6 +28,8 @@ namespace {
 
 constexpr auto kIdleLimit = std::chrono::minutes(30);
 constexpr auto kAnswerWait = std::chrono::seconds(20);
+constexpr int kMaxSigningIn = 4;
+constexpr size_t kMaxSessions = 64;
 
 std::string RandomToken() {
     unsigned char bytes[24];
@@ -372,6 +374,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
 
     std::mutex sessionsMutex;
     std::map<std::string, std::shared_ptr<Session>> sessions;
+    int signingIn = 0;
     auto find = [&](const httplib::Request& req) -> std::shared_ptr<Session> {
         std::string id = CookieSession(req);
         std::lock_guard<std::mutex> lock(sessionsMutex);
@@ -417,6 +420,22 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (!std::regex_match(user, userName) || password.empty() || password.size() > 1024 ||
             password.find_first_of("\r\n") != std::string::npos)
             return Error(res, 403, "Wrong user or password");
+        // Every sign-in starts a process: a few at a time, and a bounded number of sessions,
+        // so a flood of sign-ins cannot exhaust the machine.
+        {
+            std::lock_guard<std::mutex> lock(sessionsMutex);
+            if (signingIn >= kMaxSigningIn || sessions.size() >= kMaxSessions)
+                return Error(res, 503, "Too many sessions; try again later");
+            ++signingIn;
+        }
+        struct Done {
+            std::mutex& m;
+            int& n;
+            ~Done() {
+                std::lock_guard<std::mutex> lock(m);
+                --n;
+            }
+        } done{sessionsMutex, signingIn};
         auto session = std::make_shared<Session>(user, RandomToken());
         try {
             session->Start({self, "session", "--server", o.server, "--user", user, o.module}, password);

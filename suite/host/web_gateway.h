@@ -11,7 +11,8 @@
 //                          answers the state after the input was processed
 //   POST /api/signout      ends the session and its process
 // Sessions are kept by an HttpOnly SameSite=Strict cookie; every POST but the sign-in carries
-// the session's token in X-CSRF-Token. A session idle for 30 minutes ends.
+// the session's token in X-CSRF-Token. A session idle for 30 minutes ends; at most 64 sessions
+// run, and 4 sign-ins at a time (else 503).
 // With --local the gateway starts a private velserver on loopback (the demo data, or
 // VEL_SERVER_DB) so that passwords are checked as on any server.
 #include <string>
