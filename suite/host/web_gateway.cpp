@@ -5,6 +5,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -350,6 +351,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     std::signal(SIGPIPE, SIG_IGN);
 
     Child privateServer;
+    std::string privateDir;  // a fresh demo database's folder, removed at the end
     if (o.server.empty() || local) {
         std::string db;
         if (const char* env = std::getenv("VEL_SERVER_DB"); env && *env) {
@@ -357,7 +359,8 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         } else {
             char dir[] = "/tmp/velweb-XXXXXX";
             if (!mkdtemp(dir)) throw std::runtime_error("cannot make a temporary directory");
-            db = std::string(dir) + "/velserver.db";
+            privateDir = dir;
+            db = privateDir + "/velserver.db";
         }
         privateServer.Start({bin + "/velserver", "--address", "127.0.0.1", "--port", "0", "--db", db}, {});
         std::string line, pending;
@@ -555,6 +558,10 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     sweeper.join();
     endAll();
     privateServer.Stop(5000, SIGTERM);
+    if (!privateDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(privateDir, ignored);
+    }
     // The waiter may still wait when the server stopped by itself; it ends with the process.
     waiter.detach();
     return 0;
