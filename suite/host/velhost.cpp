@@ -3,6 +3,8 @@
 //   velhost run [--user U --company C --db D | --params JSON] [--server ADDRESS:PORT | --local]
 //               [--ticket FILE] PATH/QMLK07C.so [SCRIPT]
 //   velhost jobs | report ...   (see job_commands.h)
+//   velhost web ...             the browser work center (see web_gateway.h)
+//   velhost session ...         one browser session's host process (see web_session.h)
 // Without --server or --local an installed client is used, else local mode. Over TCP the host
 // signs in once as --user (else VEL_USER), with --ticket FILE, VEL_PASSWORD or a password
 // asked on the terminal; every connection of the process, the module's too, presents it.
@@ -19,6 +21,8 @@
 #include "suite/host/job_commands.h"
 #include "suite/host/module_loader.h"
 #include "suite/host/script_player.h"
+#include "suite/host/web_gateway.h"
+#include "suite/host/web_session.h"
 
 #include <fstream>
 #include "platform/text/codepage.h"
@@ -32,7 +36,8 @@ int Usage() {
                  "                   [--ticket FILE] PATH/MODULE.so [SCRIPT]\n"
                  "       velhost jobs [--server ADDRESS:PORT | --local] [--user U] [--ticket FILE]\n"
                  "       velhost report REF [--format csv|html] [--wait] [--server ADDRESS:PORT | --local]\n"
-                 "                   [--user U] [--ticket FILE]\n";
+                 "                   [--user U] [--ticket FILE]\n"
+                 "       velhost web [--listen ADDR:PORT] [--server HOST:PORT | --local] [--module PATH/MODULE.so]\n";
     return 2;
 }
 
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
         if (args[0] == "jobs") return velhost::RunJobsCommand(argc - 1, argv + 1);
         if (args[0] == "report") return velhost::RunReportCommand(argc - 1, argv + 1);
         if (args[0] == "run") return Run(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "web") return velhost::RunWeb(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
+        if (args[0] == "session") return velhost::RunSession(std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const std::exception& e) {
         std::cerr << "velhost: " << e.what() << '\n';
         return 1;

@@ -1,0 +1,91 @@
+#pragma once
+// `velhost web --local` started by a test on a free port, with a private database and
+// temporary directory; stopped with SIGTERM as an operator would.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace veltest {
+
+class Gateway {
+public:
+    explicit Gateway(const veltest::TempDir& dir) {
+        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--local", "--listen", "127.0.0.1:0"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("VEL_REGISTRY=", 0) == 0 || entry.rfind("VEL_SERVER_DB=", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0)
+                continue;
+            env.push_back(entry);
+        }
+        env.push_back("VEL_SERVER_DB=" + dir.File("server.db"));
+        env.push_back("TMPDIR=" + dir.Path());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        size_t colon = line.rfind(':');
+        if (line.rfind("velhost web listening on ", 0) == 0 && colon != std::string::npos) port_ = std::stoi(line.substr(colon + 1));
+    }
+    ~Gateway() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        int status;
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+            usleep(50000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Left, Top, Width and Height of `name` as the QMLK07 form resource gives them; empty when the
+// resource declares no such control with all four.
+inline std::vector<std::string> ResourceBounds(const std::string& name) {
+    std::ifstream in(std::string(VEL_SOURCE_DIR) + "/forms/programs/frm_qmlk07.cpp");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find("object " + name + ":");
+    if (at == std::string::npos) return {};
+    std::string block = text.substr(at, text.find("\n    end", at) - at);
+    std::vector<std::string> out;
+    for (const char* prop : {"Left", "Top", "Width", "Height"}) {
+        std::smatch m;
+        if (!std::regex_search(block, m, std::regex(std::string("\\n\\s*") + prop + " = (-?\\d+)"))) return {};
+        out.push_back(m[1].str());
+    }
+    return out;
+}
+
+}  // namespace veltest

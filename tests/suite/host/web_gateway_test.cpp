@@ -1,0 +1,302 @@
+// velhost web driven over loopback HTTP as a browser would: sign-in against the server's
+// users, the session cookie and token, the form's control tree at the resource's bounds, the
+// input path down to the job-reference dialog, and one session's host process per session.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/suite/host/web_gateway_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+int Connect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SendAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// One request on its own connection, closed after the reply (so the reply ends at EOF).
+Reply Http(int port, const std::string& method, const std::string& path, const std::string& headers = "",
+           const std::string& body = "") {
+    Reply r;
+    int fd = Connect(port);
+    if (fd < 0) return r;
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers;
+    if (method == "POST")
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    SendAll(fd, request + "\r\n" + body);
+    std::string all;
+    char buf[65536];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) all.append(buf, static_cast<size_t>(n));
+    close(fd);
+    size_t end = all.find("\r\n\r\n");
+    if (all.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return r;
+    r.status = std::stoi(all.substr(9, 3));
+    r.headers = all.substr(0, end);
+    r.body = all.substr(end + 4);
+    return r;
+}
+
+std::string Field(const std::string& json, const std::string& name) {
+    std::smatch m;
+    std::regex_search(json, m, std::regex("\"" + name + "\":\"([^\"]*)\""));
+    return m.size() > 1 ? m[1].str() : "";
+}
+
+// The pids of the `velhost session` processes `parent` started.
+std::vector<pid_t> Sessions(pid_t parent) {
+    std::vector<pid_t> out;
+    DIR* proc = opendir("/proc");
+    while (dirent* e = proc ? readdir(proc) : nullptr) {
+        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (ppid == parent && state != 'Z' && args.find(std::string("session\0", 8)) != std::string::npos) out.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return out;
+}
+
+// A signed-in browser: its cookie and token.
+struct Browser {
+    int port = 0;
+    std::string cookie, csrf;
+
+    bool SignIn(const std::string& user, const std::string& password) {
+        Reply r = Http(port, "POST", "/api/signin", "X-Requested-With: velweb\r\n", "user=" + user + "&password=" + password);
+        std::smatch m;
+        if (r.status != 200 || !std::regex_search(r.headers, m, std::regex("Set-Cookie: (vel_session=[0-9a-f]+)"))) return false;
+        cookie = m[1].str();
+        csrf = Field(r.body, "csrf");
+        return true;
+    }
+    Reply Get(const std::string& path) const { return Http(port, "GET", path, "Cookie: " + cookie + "\r\n"); }
+    Reply Post(const std::string& path, const std::string& body, bool withToken = true) const {
+        return Http(port, "POST", path, "Cookie: " + cookie + "\r\n" + (withToken ? "X-CSRF-Token: " + csrf + "\r\n" : ""), body);
+    }
+    // The state once the form is up (the session starts its module after signing in).
+    std::string FormState() const {
+        for (int i = 0; i < 300; ++i) {
+            Reply r = Get("/api/state");
+            if (r.status == 200 && r.body.find("\"form\":{") != std::string::npos) return r.body;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "";
+    }
+};
+
+// `name` with its bounds from the form resource, as the control tree writes them.
+std::string TreeBounds(const std::string& name) {
+    std::vector<std::string> b = veltest::ResourceBounds(name);
+    if (b.size() != 4) return "";
+    return "\"name\":\"" + name + "\",\"left\":" + b[0] + ",\"top\":" + b[1] + ",\"width\":" + b[2] + ",\"height\":" + b[3];
+}
+
+class WebGateway : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new veltest::TempDir;
+        gateway_ = new veltest::Gateway(*dir_);
+    }
+    static void TearDownTestSuite() {
+        delete gateway_;
+        delete dir_;
+    }
+    void SetUp() override { ASSERT_GT(gateway_->Port(), 0) << "velhost web did not start"; }
+    Browser NewBrowser() const { return Browser{gateway_->Port(), "", ""}; }
+
+    static veltest::TempDir* dir_;
+    static veltest::Gateway* gateway_;
+};
+veltest::TempDir* WebGateway::dir_ = nullptr;
+veltest::Gateway* WebGateway::gateway_ = nullptr;
+
+TEST_F(WebGateway, SignInChecksThePasswordAndKeepsTheSessionInAStrictCookie) {
+    const int port = gateway_->Port();
+    struct Case {
+        const char* what;
+        std::string headers, body;
+    } refused[] = {
+        {"wrong password", "X-Requested-With: velweb\r\n", "user=DS&password=wrong"},
+        {"unknown user", "X-Requested-With: velweb\r\n", "user=NOBODY&password=demo"},
+        {"no password", "X-Requested-With: velweb\r\n", "user=DS&password="},
+        {"a password of two lines", "X-Requested-With: velweb\r\n", "user=DS&password=demo%0Aclick%20btnOk"},
+        {"a plain form post from anywhere", "", "user=DS&password=demo"},
+    };
+    for (const Case& c : refused) {
+        Reply r = Http(port, "POST", "/api/signin", c.headers, c.body);
+        EXPECT_EQ(r.status, 403) << c.what << "\n" << r.body;
+        EXPECT_EQ(r.headers.find("Set-Cookie"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(Http(port, "GET", "/api/state").status, 401);
+
+    Reply ok = Http(port, "POST", "/api/signin", "X-Requested-With: velweb\r\n", "user=DS&password=demo");
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_NE(ok.headers.find("HttpOnly"), std::string::npos) << ok.headers;
+    EXPECT_NE(ok.headers.find("SameSite=Strict"), std::string::npos) << ok.headers;
+    Browser b = NewBrowser();
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    Reply session = b.Get("/api/session");
+    EXPECT_EQ(Field(session.body, "user"), "DS");
+    EXPECT_EQ(Field(session.body, "csrf"), b.csrf);
+    EXPECT_EQ(b.Post("/api/signout", "").status, 200);
+}
+
+TEST_F(WebGateway, TheFormArrivesAsItsControlTreeAtTheResourceBoundsAndAsEvents) {
+    Browser b = NewBrowser();
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    std::string state = b.FormState();
+    ASSERT_FALSE(state.empty());
+    EXPECT_NE(state.find("\"class\":\"TfrmQMLK07\""), std::string::npos) << state.substr(0, 300);
+    for (const char* name : {"ed01", "sp02", "sp03", "chk04"}) {
+        std::string bounds = TreeBounds(name);
+        ASSERT_FALSE(bounds.empty()) << name;
+        EXPECT_NE(state.find(bounds), std::string::npos) << bounds;
+    }
+    EXPECT_NE(state.find("\"dialog\":null"), std::string::npos);
+
+    // The same state as a Server-Sent Event.
+    int fd = Connect(gateway_->Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + b.cookie + "\r\n\r\n");
+    std::string stream;
+    char buf[65536];
+    ssize_t n;
+    while (stream.find("\"form\":{") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0)
+        stream.append(buf, static_cast<size_t>(n));
+    close(fd);
+    EXPECT_NE(stream.find("text/event-stream"), std::string::npos) << stream.substr(0, 300);
+    EXPECT_NE(stream.find("data: {\"type\":\"state\""), std::string::npos) << stream.substr(0, 300);
+    b.Post("/api/signout", "");
+}
+
+TEST_F(WebGateway, PostsWithoutTheSessionTokenOrWithMalformedInputAreRefused) {
+    Browser b = NewBrowser();
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    ASSERT_FALSE(b.FormState().empty());
+    EXPECT_EQ(b.Post("/api/input", "op=click&name=btnOk", false).status, 403);
+    Browser forged = b;
+    forged.csrf = std::string(48, '0');
+    EXPECT_EQ(forged.Post("/api/input", "op=click&name=btnOk").status, 403);
+    EXPECT_EQ(b.Post("/api/signout", "", false).status, 403);
+    // One input is one line: no name, key list or text can carry a second command.
+    for (const char* body : {"op=click&name=ed01%0Aclick%20btnOk", "op=key&name=ed01&text=F2%0Aclick",
+                             "op=type&name=ed01&text=1%0Aclick%20btnOk", "op=run&name=ed01", "op=select&name=cb01&index=x"})
+        EXPECT_EQ(b.Post("/api/input", body).status, 400) << body;
+    // None of it reached the form: OK was never pressed.
+    std::string state = b.Get("/api/state").body;
+    EXPECT_NE(state.find("\"dialog\":null"), std::string::npos) << state.substr(0, 300);
+    EXPECT_EQ(b.Post("/api/signout", "").status, 200);
+}
+
+TEST_F(WebGateway, TypingTheYearMonthAndPressingOkShowsTheJobReference) {
+    Browser b = NewBrowser();
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    ASSERT_FALSE(b.FormState().empty());
+    Reply typed = b.Post("/api/input", "op=type&name=ed01&text=2026/12");
+    ASSERT_EQ(typed.status, 200);
+    Reply ok = b.Post("/api/input", "op=click&name=btnOk");
+    ASSERT_EQ(ok.status, 200);
+    EXPECT_NE(ok.body.find("\"dialog\":{\"kind\":\"information\""), std::string::npos) << ok.body.substr(0, 400);
+    EXPECT_TRUE(std::regex_search(ok.body, std::regex("作业编号：J\\d{8}-\\d+"))) << Field(ok.body, "text");
+    EXPECT_NE(ok.body.find("\"buttons\":[\"ok\"]"), std::string::npos);
+    // While the dialog is up it takes only its own answer.
+    Reply other = b.Post("/api/input", "op=click&name=btnOk");
+    EXPECT_NE(other.body.find("answer the dialog first"), std::string::npos) << other.body.substr(0, 400);
+    Reply answered = b.Post("/api/input", "op=answer&name=ok");
+    EXPECT_NE(answered.body.find("\"dialog\":null"), std::string::npos) << answered.body.substr(0, 400);
+    EXPECT_EQ(b.Post("/api/signout", "").status, 200);
+}
+
+TEST_F(WebGateway, EachSessionHasItsOwnProcessWhichEndsWithIt) {
+    const pid_t gateway = gateway_->Pid();
+    std::vector<pid_t> before = Sessions(gateway);
+    Browser a = NewBrowser(), b = NewBrowser();
+    ASSERT_TRUE(a.SignIn("DS", "demo"));
+    ASSERT_FALSE(a.FormState().empty());
+    std::vector<pid_t> withA = Sessions(gateway);
+    ASSERT_EQ(withA.size(), before.size() + 1);
+    pid_t processA = 0;
+    for (pid_t p : withA)
+        if (std::find(before.begin(), before.end(), p) == before.end()) processA = p;
+    ASSERT_TRUE(b.SignIn("ADMIN", "admin"));
+    ASSERT_FALSE(b.FormState().empty());
+    ASSERT_EQ(Sessions(gateway).size(), before.size() + 2);
+
+    // One session's process dying shows that session the end and leaves the other working.
+    kill(processA, SIGKILL);
+    int gone = 0;
+    for (int i = 0; i < 100 && gone != 410; ++i) {
+        gone = a.Get("/api/state").status;
+        if (gone != 410) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(gone, 410);
+    EXPECT_EQ(a.Post("/api/input", "op=click&name=btnOk").status, 410);
+    EXPECT_EQ(b.Post("/api/input", "op=type&name=ed01&text=2026/12").status, 200);
+
+    // Signing out ends the session's process.
+    EXPECT_EQ(b.Post("/api/signout", "").status, 200);
+    EXPECT_EQ(b.Get("/api/state").status, 401);
+    EXPECT_EQ(Sessions(gateway).size(), before.size());
+    a.Post("/api/signout", "");
+}
+
+TEST_F(WebGateway, ThePageSetsServerTextsAsTextOnly) {
+    Reply page = Http(gateway_->Port(), "GET", "/");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.headers.find("Content-Security-Policy"), std::string::npos);
+    EXPECT_NE(page.body.find("textContent"), std::string::npos);
+    EXPECT_EQ(page.body.find("innerHTML"), std::string::npos);
+    EXPECT_EQ(page.body.find("insertAdjacentHTML"), std::string::npos);
+}
+
+}  // namespace
