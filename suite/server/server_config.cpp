@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/system/inifile.h"
+#include "runtime/vantrel_ini.h"
 
 namespace velserver {
 
@@ -94,6 +95,15 @@ std::string DefaultDatabasePath() {
     return (dir / "velserver.db").string();
 }
 
+// Without --config or VEL_SERVER_CONFIG, an installed server's VantrelS.ini (in the directory
+// the registry's ServerPath names) is the configuration: its [Server] section gives the address,
+// port, limits and TLS files beside the installation's other settings.
+static std::string InstalledServerIni() {
+    vel::TVantrelIniS installed;
+    if (installed.ServerPath.empty() || installed.IniFileName.empty()) return "";
+    return vel::IniFile(installed.IniFileName).Exists() ? installed.IniFileName : "";
+}
+
 ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHelp) {
     ServerConfig config;
     showHelp = false;
@@ -101,6 +111,7 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
     if (const char* env = std::getenv("VEL_SERVER_CONFIG"); env && *env) configFile = env;
     for (size_t i = 0; i < args.size(); ++i)
         if (args[i] == "--config" && i + 1 < args.size()) configFile = args[i + 1];
+    if (configFile.empty()) configFile = InstalledServerIni();
     if (!configFile.empty()) ApplyFile(configFile, config);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -5,7 +5,8 @@
 // Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
 // ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
 // allowed).
-// Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise none.
+// Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise the
+// installed server's VantrelS.ini (the registry's ServerPath), otherwise none.
 // Database default: velserver.db in the per-user data directory ($XDG_DATA_HOME/vel or
 // ~/.local/share/vel), created and seeded on first use.
 #include <string>

@@ -74,4 +74,26 @@ TEST(VelserverBadConfig, StartupRefusesWhatItCannotUse) {
     }
 }
 
+// Without --config, an installed server's VantrelS.ini is the configuration: its [Server]
+// section is read (a bad value there stops the start), and --config still wins over it.
+TEST(VelserverBadConfig, TheInstalledServersVantrelSIniIsItsConfiguration) {
+    veltest::TempDir dir;
+    dir.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nServerPath=" + dir.File("server") + "\n");
+    dir.Write("server/VantrelS.ini", "[Server]\nPort=abc\n");
+    dir.Write("good.ini", "[Server]\nPort=0\n");
+    veltest::ScopedEnv registry("VEL_REGISTRY", dir.File("registry.ini"));
+    const std::string server = "timeout 20 " + veltest::ShellQuote(std::string(VEL_BIN_DIR) + "/velserver") + " --db " +
+                               veltest::ShellQuote(dir.File("s.db"));
+    int code = -1;
+    std::string out = veltest::ShellOutput("env -u VEL_SERVER_CONFIG " + server + " 2>&1", &code);
+    EXPECT_EQ(code, 2) << out;
+    EXPECT_NE(out.find("Invalid value for Port: abc"), std::string::npos) << out;
+
+    // --config names another file: the installed one is not read, the server starts.
+    out = veltest::ShellOutput("env -u VEL_SERVER_CONFIG " + server + " --config " + veltest::ShellQuote(dir.File("good.ini")) +
+                                   " --idle-timeout 0.5 & pid=$!; sleep 1; kill $pid; wait $pid 2>/dev/null",
+                               &code);
+    EXPECT_NE(out.find("velserver listening on 127.0.0.1:"), std::string::npos) << out;
+}
+
 }  // namespace
