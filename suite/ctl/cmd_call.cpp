@@ -16,6 +16,7 @@
 // Texts are sent as byte texts in the machine's code page. The result is printed as JSON
 // (texts in UTF-8); with --args the arguments after the call follow, one per line, so
 // by-reference results can be seen.
+#include <cstdlib>
 #include <exception>
 #include <regex>
 #include <string>
@@ -116,6 +117,9 @@ int RunCall(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             for (const vel::Variant& v : callArgs) out << vel::ToJson(v) << "\n";
     } catch (const std::exception& e) {
         err << "velctl call: " << vel::AnsiToUtf8(e.what()) << "\n";
+        const char* envUser = std::getenv("VEL_USER");
+        if (user.empty() && !(envUser && *envUser) && !vel::net::HasServerCredential())
+            err << "velctl call: no user was given to sign in as: --user U or VEL_USER\n";
         return 1;
     }
     return 0;
