@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace vel::net {
@@ -118,6 +121,26 @@ struct SslFree {
 };
 
 // Starts the pump for a connection whose handshake is done (client) or still to do (server).
+// The pump threads still running. At exit the process waits a moment for them, before the
+// library's own clean-up runs: a pump ending after that clean-up would leave its per-thread
+// state behind. Never destroyed, since a pump may outlive the wait.
+struct PumpCount {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+};
+
+PumpCount& Pumps() {
+    static PumpCount* pumps = new PumpCount;
+    return *pumps;
+}
+
+void WaitForPumps() {
+    PumpCount& p = Pumps();
+    std::unique_lock<std::mutex> lock(p.mutex);
+    p.done.wait_for(lock, std::chrono::seconds(2), [&p] { return p.running == 0; });
+}
+
 Socket StartPump(std::shared_ptr<ssl_ctx_st> ctx, std::unique_ptr<SSL, SslFree> ssl, Socket net, bool handshake,
                  int handshakeMs) {
     int pair[2];
@@ -127,10 +150,25 @@ Socket StartPump(std::shared_ptr<ssl_ctx_st> ctx, std::unique_ptr<SSL, SslFree> 
     // A side that stops reading while the other keeps sending must not hold the pump forever.
     timeval stall{kStallMs / 1000, 0};
     setsockopt(pair[1], SOL_SOCKET, SO_SNDTIMEO, &stall, sizeof stall);
+    // Registered after the library has started (this connection's context exists), so it runs
+    // before the library's clean-up at exit.
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(WaitForPumps); });
+    {
+        std::lock_guard<std::mutex> lock(Pumps().mutex);
+        ++Pumps().running;
+    }
     std::thread([ctx = std::move(ctx), ssl = std::move(ssl), net = std::move(net), inner = Socket(pair[1]), handshake,
                  handshakeMs]() mutable {
         if (!handshake || Handshake(ssl.get(), net.Fd(), true, handshakeMs)) Pump(ssl.get(), net.Fd(), inner.Fd());
-        ERR_clear_error();
+        ssl.reset();
+        net = Socket();
+        inner = Socket();
+        ctx.reset();
+        OPENSSL_thread_stop();  // this thread's error queue and the like, freed now
+        PumpCount& p = Pumps();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (--p.running == 0) p.done.notify_all();
     }).detach();
     return plain;
 }
