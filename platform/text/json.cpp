@@ -198,4 +198,10 @@ std::string ToJson(const Variant& value) {
     return out;
 }
 
+std::string QuoteJson(const std::string& utf8) {
+    std::string out;
+    Quote(utf8, out);
+    return out;
+}
+
 }  // namespace vel

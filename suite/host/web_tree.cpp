@@ -3,33 +3,14 @@
 #include <cstdio>
 
 #include "platform/text/codepage.h"
+#include "platform/text/json.h"
 #include "platform/ui/combo.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/listview.h"
 
 namespace velhost {
 
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& utf8) { return vel::QuoteJson(utf8); }
 
 namespace {
 
