@@ -150,6 +150,9 @@ void SetPropValue(TPersistent& object, const std::string& path, const Variant& v
                     try { d = value.ToDouble(); } catch (const Exception&) {
                         throw Exception("Invalid property value " + value.ToString() + " for " + path);
                     }
+                    // An ordinal outside the integers is no value of the enumeration.
+                    if (!(d >= -2147483648.0 && d <= 2147483647.0))
+                        throw Exception("Invalid property value " + value.ToString() + " for " + path);
                     ord = static_cast<int>(d);
                 }
                 p.set(*ref.object, Variant(ord));
