@@ -57,6 +57,15 @@ public:
     virtual void DeclareFields();
     virtual void FillPhrase(TControl* control);
     virtual void SetRequiredFields(const std::string& list);
+    // Runs the program's viewer library on this machine (see forms/base_gene_viewer.cpp).
+    // Arguments: job reference, program, report key, an integer, condition values, company
+    // database, report kind, server class, user, company, extension text. True when the
+    // viewer ran without an exception; what it reported is in the message lists.
+    virtual bool RunReportLocally(const std::string& jobRef, const std::string& programId,
+                                  const std::string& reportKey, int number, const Variant& values,
+                                  const std::string& companyDb, const std::string& reportKind,
+                                  const std::string& serverClass, const std::string& userId,
+                                  const std::string& companyId, const std::string& extensionText);
     virtual void ConvertDataSetLabels();
     virtual void AttachHostServices();
     virtual bool InitializeForm(const Variant& params);
