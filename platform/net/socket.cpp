@@ -1,5 +1,6 @@
 #include "platform/net/socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -171,8 +172,16 @@ FrameStatus ReadFrame(int fd, std::string& payload, uint32_t maxFrame) {
         return FrameStatus::Truncated;
     uint32_t n = FrameLength(prefix);
     if (n > maxFrame) return FrameStatus::TooLarge;
-    payload.resize(n);
-    if (!RecvAll(fd, payload.data(), n)) return FrameStatus::Truncated;
+    // The buffer grows with what arrives, not with what the prefix claims, so a peer that
+    // announces a large frame and sends nothing holds no memory for it.
+    payload.clear();
+    constexpr size_t kChunk = 64 * 1024;
+    for (size_t got = 0; got < n;) {
+        size_t part = std::min<size_t>(kChunk, n - got);
+        payload.resize(got + part);
+        if (!RecvAll(fd, payload.data() + got, part)) return FrameStatus::Truncated;
+        got += part;
+    }
     return FrameStatus::Ok;
 }
 
