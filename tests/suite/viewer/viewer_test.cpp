@@ -99,6 +99,8 @@ TEST_F(ViewerClient, MalformedParametersAndAnotherUsersRunAreRefusedWithTheirRea
         p[index] = v;
         return p;
     };
+    Variant huge = Values("202612", "Y");
+    huge[4] = Variant(std::string((1u << 20) + 1, 'Y'));
     struct Case {
         const char* what;
         Variant params;
@@ -115,6 +117,7 @@ TEST_F(ViewerClient, MalformedParametersAndAnotherUsersRunAreRefusedWithTheirRea
         {"month wrong", with(5, Values("2026-12", "Y")), "not a year and month yyyymm"},
         {"no such condition shape", with(5, Variant::Of({G("202612")})), "has no condition sp02"},
         {"another user", with(3, Variant("ADMIN")), "User ADMIN is not the signed-in user DS"},
+        {"values beyond the server's limit", with(5, huge), "The condition values are too large"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -128,4 +131,31 @@ TEST_F(ViewerClient, MalformedParametersAndAnotherUsersRunAreRefusedWithTheirRea
     std::string error = "?";
     EXPECT_EQ(Execute(good, &error), "");
     EXPECT_EQ(error, "");
+}
+
+// With the client configured for 127.0.0.1 the viewer uses the report-counter object inside
+// the process, as the form does, and needs no sign-in.
+TEST(ViewerLocalMode, UsesTheServerObjectInsideTheProcess) {
+    veltest::TempDir dir;
+    dir.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir.File("client") +
+                                  "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" VEL_BIN_DIR
+                                  "/ReportCounterS.so\n");
+    dir.Write("client/VantrelC.ini", "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n");
+    veltest::ScopedEnv registry("VEL_REGISTRY", dir.File("registry.ini"));
+    veltest::ScopedEnv database("VEL_SERVER_DB", dir.File("local.db"));
+    veltest::ScopedEnv temp("TMPDIR", dir.Path());
+    vel::net::ClearServerCredential();
+    vel::ScriptedPresenter presenter;
+    vel::SetPresenter(&presenter);
+    vel::LibraryHandle library = vel::LoadLibraryByName(VEL_BIN_DIR "/QMLK07S.so");
+    ASSERT_TRUE(library) << vel::LastLibraryError();
+    auto get = reinterpret_cast<GetSvrControllerFn>(vel::GetProcAddress(library, "GetSvrController"));
+    std::unique_ptr<TDLLBaseSvrController> viewer(get());
+    EXPECT_NO_THROW(viewer->Execute(RunParams("J20261211-000003", "DS", Values("202612", "Y"), 1, 1)));
+    std::string csv = Slurp(dir.Path() + "/VelReports-" + std::to_string(::geteuid()) + "/DS/J20261211-000003/QMLK07.csv");
+    for (const char* row : {"\r\nA001,", "\r\nB001,", "\r\nP001,"}) EXPECT_NE(csv.find(row), std::string::npos) << csv;
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    viewer.reset();
+    vel::FreeLibrary(library);
+    vel::SetPresenter(nullptr);
 }
