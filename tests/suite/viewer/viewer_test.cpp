@@ -159,3 +159,15 @@ TEST(ViewerLocalMode, UsesTheServerObjectInsideTheProcess) {
     vel::FreeLibrary(library);
     vel::SetPresenter(nullptr);
 }
+
+// Loaded by a host that signed nobody in, the viewer signs in as the run's user with
+// VEL_PASSWORD, as the suite's tools do.
+TEST_F(ViewerClient, AProcessWithoutASignInSignsInAsTheRunsUser) {
+    vel::net::ClearServerCredential();
+    EXPECT_EQ(Execute(RunParams("J20261211-000010", "DS", Values("202612", "Y"), 1, 1)), "");
+    EXPECT_EQ(Opened().size(), 1u);
+    vel::net::ClearServerCredential();
+    veltest::ScopedEnv wrong("VEL_PASSWORD", "wrong");
+    std::string raised = Execute(RunParams("J20261211-000011", "DS", Values("202612", "Y"), 1, 1));
+    EXPECT_NE(raised.find("Sign-in refused"), std::string::npos) << raised;
+}
