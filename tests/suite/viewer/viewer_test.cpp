@@ -34,8 +34,8 @@ TEST_F(ViewerClient, ADirectQueryWritesTheServersRowsByJobReferenceAndShowsThePa
     std::string dir = ReportRoot() + "/DS/" + ref;
     EXPECT_EQ(Slurp(dir + "/QMLK07.csv"), serverCsv);
     std::string html = Slurp(dir + "/QMLK07.html");
-    EXPECT_NE(html.find(ref), std::string::npos) << "the page names its job";
     EXPECT_NE(html.find("<td>A001</td>"), std::string::npos);
+    EXPECT_EQ(html, JobOutput(ref, "html")) << "the same page, down to its job reference and conditions";
     EXPECT_EQ(Opened(), std::vector<std::string>{dir + "/QMLK07.html"});
     struct stat st {};
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
