@@ -74,13 +74,15 @@ std::string UpperText(std::string s) {
     return s;
 }
 
+std::string RootName() { return "VelReports-" + std::to_string(::geteuid()); }
+
 // Opens the tree down to the user's directory.
 int OpenUser(const std::string& user, std::string& path, bool make) {
     if (user.empty()) throw vel::Exception("A report directory needs a user");
     std::string temp = vel::TempDirectory();
     Fd base(::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (base.get() < 0) throw vel::Exception("Cannot open the temporary directory " + temp + ": " + Why());
-    std::string rootName = "VelReports-" + std::to_string(::geteuid());
+    std::string rootName = RootName();
     path = temp + rootName;
     Fd root(OpenDirectory(base.get(), rootName, path, make));
     if (root.get() < 0) return -1;
@@ -106,7 +108,7 @@ std::string ReportDirectory::Encode(const std::string& text) {
     return out;
 }
 
-std::string ReportDirectory::Root() { return vel::TempDirectory() + "VelReports-" + std::to_string(::geteuid()); }
+std::string ReportDirectory::Root() { return vel::TempDirectory() + RootName(); }
 
 bool ReportDirectory::NamesJob(const std::string& jobReference) {
     size_t first = jobReference.find_first_not_of(' ');

@@ -141,6 +141,7 @@ protected:
             if (s.kind == "open") out.push_back(s.request.text);
         return out;
     }
+    // Written out here rather than asked of the library: the place is a promise to others.
     std::string ReportRoot() const { return dir_.Path() + "/VelReports-" + std::to_string(::geteuid()); }
 
     veltest::TempDir dir_;
