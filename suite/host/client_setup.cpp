@@ -49,7 +49,9 @@ std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
     WriteFile(dir / "registry.ini",
               "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + (dir / "client").string() +
                   "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" + ProgramDirectory() +
-                  "/ReportCounterS.so\n");
+                  "/ReportCounterS.so\n" +
+                  // The queue manager that opens a design run's report.
+                  "\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\nLibrary=" + ProgramDirectory() + "/QueueManagerC.so\n");
     WriteFile(dir / "client" / "VantrelC.ini",
               "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n");
     ::setenv("VEL_REGISTRY", (dir / "registry.ini").c_str(), 1);

@@ -277,6 +277,7 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
     });
 
     AddPeriodicJobMethods();
+    AddReportPreviewMethods();
 }
 
 Variant ReportCounter::Invoke(const std::string& name, vel::InvokeKind kind, std::vector<Variant>& args) {

@@ -29,6 +29,7 @@
 //   NextCounter(name)                -> next integer of the counter
 //   PeriodicJob(ref[, count])        -> a periodic job: its rule in words, next runs, runs made
 //   PausePeriodicJob / ResumePeriodicJob / CancelPeriodicJob(ref, user) -> ""; the owner only
+//   PreviewReport(run, values)       -> [[format, text], ...]: a run's report, not queued
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.
 #include <memory>
@@ -70,6 +71,7 @@ private:
     // The job, when it exists and is the signed-in user's to see; else raises "does not exist".
     JobRecord OwnJob(const std::string& reference);
     void AddPeriodicJobMethods();  // periodic_operations.cpp
+    void AddReportPreviewMethods();  // report_preview.cpp
 
     std::shared_ptr<ServerStore> store_;
     std::optional<Identity> who_;
