@@ -42,13 +42,15 @@ protected:
         return Velhost("run" + how + " " + Bin("QMLK07C.so") + " " + Quote(dir_.File("script.txt")));
     }
     // The demo company's web report site now lives at `site`.
-    void SetSite(const std::string& site) {
+    void SetSite(const std::string& site) { Update("UPDATE CMSMA SET MA002 = ?1", site); }
+    // An administrator's change to the server's data, as its own tools would make it.
+    void Update(const char* sql, const std::string& value) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(dir_.File("server.db").c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE CMSMA SET MA002 = ?1", -1, &st, nullptr), SQLITE_OK);
-        sqlite3_bind_text(st, 1, site.c_str(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, value.c_str(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
         sqlite3_close(db);
@@ -75,6 +77,12 @@ TEST_F(VelhostReportRuns, ADirectQueryIsLoggedWhenTheProgramAsksForIt) {
     EXPECT_EQ(JobsIn(Velhost("jobs" + Server()), "logged").size(), 1u) << Velhost("jobs" + Server());
     out = Play(Server(), "push [4,[true,[[\"ed01\"],[\"202612\"]]]]\n");
     EXPECT_TRUE(std::regex_search(out, std::regex("\ndialog error [^\n]*\n"))) << out;
+    EXPECT_NE(out.find("notify 304\n"), std::string::npos) << out;
+    EXPECT_EQ(JobsIn(Velhost("jobs" + Server()), "logged").size(), 1u) << Velhost("jobs" + Server());
+
+    // The program's log switch off: the query runs and the server hears nothing of it.
+    Update("UPDATE ADMMB SET MB006 = ?1 WHERE MB001 = 'QMLK07'", "N");
+    out = Play(Server(), "type ed01 2026/12\npush [4,[true,[[\"ed01\"],[\"202612\"]]]]\n");
     EXPECT_NE(out.find("notify 304\n"), std::string::npos) << out;
     EXPECT_EQ(JobsIn(Velhost("jobs" + Server()), "logged").size(), 1u) << Velhost("jobs" + Server());
 }
