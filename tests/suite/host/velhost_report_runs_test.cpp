@@ -8,7 +8,6 @@
 #include <regex>
 
 #include "tests/suite/server/server_process.h"
-#include "tests/support/client_install.h"
 #include "tests/support/demo_users.h"
 #include "tests/support/http_listener.h"
 #include "tests/support/shell.h"
@@ -88,11 +87,16 @@ TEST_F(VelhostReportRuns, ADirectQueryIsLoggedWhenTheProgramAsksForIt) {
 }
 
 TEST_F(VelhostReportRuns, ADesignWithoutAQueueManagerSaysSoAndKeepsTheJob) {
-    // An installed client that registers no queue manager.
-    veltest::ClientInstall client("localhost", server_.Port());
+    // An installed client whose registry names the server's classes and no queue manager.
+    dir_.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir_.File("client") +
+                                   "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" +
+                                   std::string(VEL_BIN_DIR) + "/ReportCounterS.so\n");
+    dir_.Write("client/VantrelC.ini",
+               "[Server Information]\nComputerName=localhost\nServerPort=" + std::to_string(server_.Port()) + "\n");
     dir_.Write("script.txt", "type ed01 2026/12\npush [3,[true,[[\"ed01\"],[\"202612\"]]]]\n");
-    std::string out = veltest::ShellOutput("TMPDIR=" + Quote(dir_.Path()) + " " + Bin("velhost") + " run " + Bin("QMLK07C.so") +
-                                           " " + Quote(dir_.File("script.txt")) + " 2>&1");
+    std::string out = veltest::ShellOutput("VEL_REGISTRY=" + Quote(dir_.File("registry.ini")) + " TMPDIR=" + Quote(dir_.Path()) +
+                                           " " + Bin("velhost") + " run " + Bin("QMLK07C.so") + " " +
+                                           Quote(dir_.File("script.txt")) + " 2>&1");
     EXPECT_NE(out.find("dialog error 启动队列管理员失败!\n"), std::string::npos) << out;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("result 1 \"(J[0-9]{8}-[0-9]{6})\""))) << out;
