@@ -26,7 +26,10 @@ VEL_DEFINE_FORM(TfrmBaseRpt,
     b.Method<TNotifyEvent>("edNoteIDEnter", &TfrmBaseRpt::edNoteIDEnter);
     b.Method<TNotifyEvent>("edNoteIDExit", &TfrmBaseRpt::edNoteIDExit);
     b.Method<TNotifyEvent>("edSignInIDExit", &TfrmBaseRpt::edSignInIDExit);
-    b.Method<TNotifyEvent>("btnPeriodClick", &TfrmBaseRpt::btnPeriodClick))
+    b.Method<TNotifyEvent>("btnPeriodClick", &TfrmBaseRpt::btnPeriodClick);
+    b.Method<TNotifyEvent>("btnQueryClick", &TfrmBaseRpt::btnQueryClick);
+    b.Method<TNotifyEvent>("btnDesignClick", &TfrmBaseRpt::btnDesignClick);
+    b.Method<TNotifyEvent>("btnWebDesignClick", &TfrmBaseRpt::btnWebDesignClick))
 
 static FormResource kBaseRptResource("TfrmBaseRpt", R"(
 inherited frmBaseRpt: TfrmBaseRpt
@@ -227,17 +230,20 @@ inherited frmBaseRpt: TfrmBaseRpt
       Top = 9
       Caption = '直接查询'
       Hint = '直接查询'
+      OnClick = btnQueryClick
     end
     object btnDesign: TButton
       Left = 258
       Top = 9
       Caption = '设计报表'
       Hint = '设计报表'
+      OnClick = btnDesignClick
     end
     object btnWebDesign: TButton
       Top = 9
       Caption = 'web报表'
       Hint = 'web报表'
+      OnClick = btnWebDesignClick
     end
   end
 end

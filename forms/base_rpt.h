@@ -7,7 +7,11 @@
 #include "controls/bit_check_box.h"
 #include "platform/ui/combo.h"
 
+#include <ctime>
+
 namespace vel {
+
+class TfrmRunningWinC;
 
 class TfrmBaseRpt : public TfrmBaseOpt {
     VEL_CLASS(TfrmBaseRpt, TfrmBaseOpt)
@@ -59,6 +63,18 @@ public:
     void edSignInIDExit(TComponent* sender);
     void btnPeriodClick(TComponent* sender);
 
+    // The three immediate runs (forms/base_rpt_runs.cpp): direct query through the viewer
+    // library, design through the queue manager, and the web report site.
+    void btnQueryClick(TComponent* sender);
+    void btnDesignClick(TComponent* sender);
+    void btnWebDesignClick(TComponent* sender);
+    // Mode 3 designs, mode 4 queries; every mode then closes the form.
+    bool RunByHostMode(int mode) override;
+    // The first eight characters of the job reference followed by "0001".
+    static std::string ReportKeyOf(const std::string& jobRef);
+    // The page of the web report site for a job; every query value is percent-encoded.
+    std::string WebReportAddress(const std::string& site, const std::string& jobRef, std::time_t when) const;
+
     // Footer (`signOff` false) or sign-off code check; false when the code is unknown.
     bool CheckCode(bool signOff);
     void LoadFooterDefaults();
@@ -71,6 +87,24 @@ public:
     int FontSize = 0;
     int PrintableWidth = 0;
     std::string LastCode;
+
+private:
+    // Steps shared by the runs.
+    std::string RegisterRun();
+    std::string ServerErrorText();
+    bool RunLocally(const std::string& jobRef);
+    void RecordRunStatus(const std::string& jobRef);
+    void ShowFailure(const std::string& fixedText);
+    void OpenWithQueueManager(const std::string& jobRef);
+    void OpenWebReport(const std::string& jobRef);
+    void ShowRunningWindow();
+    void FreeRunningWindow();
+    // Frees the waiting window when a run ends, however it ends.
+    struct RunningWindowScope {
+        TfrmBaseRpt& form;
+        ~RunningWindowScope() { form.FreeRunningWindow(); }
+    };
+    TfrmRunningWinC* RunningWin = nullptr;
 };
 
 }  // namespace vel
