@@ -112,7 +112,7 @@ bool CopyAddress(const std::string& address, int out, long timeoutSeconds, uint6
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (rc == CURLE_OK) return true;
-    if (sink.tooLarge) error = address + " is larger than " + std::to_string(maxBytes) + " bytes";
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) error = address + " is larger than " + std::to_string(maxBytes) + " bytes";
     else if (sink.writeFailed) error = "Cannot write the copy: " + Errno(errno);
     else error = address + ": " + (curlError[0] ? curlError : curl_easy_strerror(rc));
     return false;
