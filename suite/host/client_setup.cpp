@@ -1,5 +1,6 @@
 #include "suite/host/client_setup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/system/inifile.h"
 #include "platform/system/registry_store.h"
 #include "runtime/vantrel_ini.h"
+#include "suite/host/server_packages.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,21 @@ void WriteFile(const fs::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out << text;
     if (!out) throw vel::Exception("Cannot write " + file.string());
+}
+
+// The viewer built beside velhost as the archive qmlk07s.so.zip in `packages`; false (and no
+// archive) when there is no viewer.
+bool PublishViewer(const fs::path& packages) {
+    std::string viewer = ProgramDirectory() + "/QMLK07S.so";
+    std::error_code ec;
+    if (!fs::is_regular_file(viewer, ec)) return false;
+    fs::create_directories(packages, ec);
+    std::string error;
+    if (!MakePackageArchive(viewer, (packages / "qmlk07s.so.zip").string(), error)) {
+        std::fprintf(stderr, "velhost: no viewer archive: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,12 +63,18 @@ std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
     if (!::mkdtemp(pattern.data())) throw vel::Exception("Cannot make a temporary client directory");
     setup->dir_ = pattern;
     fs::path dir(pattern);
+    // The server installation's package directory holds the program's viewer as the server
+    // would publish it, an archive; the viewer itself arrives through the self-update on its
+    // first run, which this installation takes (the upgrader key), when there is an archive.
+    bool updates = PublishViewer(dir / "server" / "S_PKG");
     WriteFile(dir / "registry.ini",
               "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + (dir / "client").string() +
+                  "\nServerPath=" + (dir / "server").string() +
                   "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" + ProgramDirectory() +
                   "/ReportCounterS.so\n" +
                   // The queue manager that opens a design run's report.
-                  "\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\nLibrary=" + ProgramDirectory() + "/QueueManagerC.so\n");
+                  "\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\nLibrary=" + ProgramDirectory() + "/QueueManagerC.so\n" +
+                  (updates ? "\n[HKEY_LOCAL_MACHINE\\Software\\Tresk\\Orlen]\nGoAhead=1\n" : ""));
     WriteFile(dir / "client" / "VantrelC.ini",
               "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n");
     ::setenv("VEL_REGISTRY", (dir / "registry.ini").c_str(), 1);

@@ -6,6 +6,7 @@
 #include "platform/text/json.h"
 #include "suite/common/message_catalog.h"
 #include "suite/host/lookup_window.h"
+#include "suite/host/server_packages.h"
 #include "suite/host/simple_sql.h"
 
 namespace velhost {
@@ -107,7 +108,17 @@ HostApplication::HostApplication(HostAnswers* answers, std::shared_ptr<ServerLin
         if (answers && answers->out) *answers->out << "help " << vel::ToJson(Arg(args, 0)) << std::endl;
         return vel::Variant();
     });
-    AddMethod("GetFileList", [](std::vector<vel::Variant>&) { return vel::Variant(""); });
+    // GetFileList([names]): the server's archives of the named files (suite/host/server_packages.h).
+    AddMethod("GetFileList", [](std::vector<vel::Variant>& args) {
+        vel::Variant asked = Arg(args, 0);
+        std::vector<std::string> names;
+        if (asked.IsArray() && asked.DimCount() == 1) {
+            for (int64_t i = asked.LowBound(); i <= asked.HighBound(); ++i) names.push_back(asked[i].ToString());
+        } else if (!asked.IsEmpty()) {
+            names.push_back(asked.ToString());
+        }
+        return vel::Variant(FileListEntries(names));
+    });
 }
 
 }  // namespace velhost
