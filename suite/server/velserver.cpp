@@ -11,6 +11,7 @@
 #include "suite/server/job_runner.h"
 #include "suite/server/server_config.h"
 #include "suite/server/test_clock.h"
+#include "suite/server/tls.h"
 #include "suite/server/web_report_site.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
         if (site) {
             site->Start();
             std::printf("velserver web report site on http://%s:%d\n", config.webReport.address.c_str(), sitePort);
+            if (!IsLoopbackAddress(config.webReport.address))
+                std::fprintf(stderr,
+                             "velserver: the web report site on %s is reachable from other machines; it shows a job to "
+                             "whoever names its user or an administrator in the address\n",
+                             config.webReport.address.c_str());
         }
         std::fflush(stdout);
         std::thread waiter([&server, stopSignals] {

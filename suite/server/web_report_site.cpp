@@ -221,13 +221,20 @@ WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery
     Culture culture = CultureOf(q.Get("Culture"));
     ReportLabels labels = culture == Culture::English ? kReportLabelsEnglish : kReportLabelsChinese;
     if (culture == Culture::Traditional) labels.lang = "zh-Hant";
+    std::string page;
     try {
-        std::string page = CostDifferenceHtml(store, params, env, *reference, asOf, labels, *pageBreaks);
-        if (culture == Culture::Traditional) page = Traditional(page);
-        return {200, page};
+        page = CostDifferenceHtml(store, params, env, *reference, asOf, labels, *pageBreaks);
     } catch (const std::exception& e) {
         return Refusal(409, "The report of job " + Shown(*reference) + " cannot be made: " + e.what());
     }
+    if (culture == Culture::Traditional) {
+        try {
+            page = Traditional(page);
+        } catch (const std::exception& e) {
+            return Refusal(500, std::string("The page cannot be written in traditional characters: ") + e.what());
+        }
+    }
+    return {200, page};
 }
 
 // ---- the listener ------------------------------------------------------------------------

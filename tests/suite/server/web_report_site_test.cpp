@@ -24,6 +24,7 @@
 #include "platform/text/codepage.h"
 #include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
+#include "suite/server/web_report_site.h"
 #include "tests/suite/server/server_process.h"
 
 extern char** environ;
@@ -182,10 +183,12 @@ protected:
         // A user of its own besides DS, to ask for DS's jobs.
         {
             velserver::ServerStore store(dir.File("site.db"));
-            velserver::UserRecord eve;
-            eve.id = "EVE";
-            eve.name = "Eve";
-            ASSERT_EQ(store.AddUser(eve), "");
+            for (const char* id : {"EVE", "A&B"}) {
+                velserver::UserRecord user;
+                user.id = id;
+                user.name = id;
+                ASSERT_EQ(store.AddUser(user), "");
+            }
         }
         std::ofstream(dir.File("VantrelS.ini")) << "; a test server\n[Server]\nDatabase=" << dir.File("site.db")
                                                << "\n[WebReport]\nListen=127.0.0.1:0\nMaxConnections=2\nTimeout=1\n";
@@ -287,6 +290,7 @@ TEST_F(WebReportSite, ShowsAJobOnlyToItsUserAndAnAdministratorOfItsCompany) {
     std::string ref = FinishedJob(CostJob("DS"));
     // A job the client ran itself (logged) is shown too, as of its submission.
     std::string logged = s.Call("Request1", {CostJob("DS"), Variant("PC01")}).ToString();
+    std::string ampersand = s.Call("Request1", {CostJob("A&B"), Variant("PC01")}).ToString();
     struct Case {
         std::string ref, user, company;
         int status;
@@ -294,11 +298,14 @@ TEST_F(WebReportSite, ShowsAJobOnlyToItsUserAndAnAdministratorOfItsCompany) {
         {ref, "DS", "DEMO", 200},     {ref, "ADMIN", "DEMO", 200}, {logged, "DS", "DEMO", 200},
         {ref, "EVE", "DEMO", 403},    {logged, "EVE", "DEMO", 403}, {ref, "NOBODY", "DEMO", 403},
         {ref, "ds", "DEMO", 403},     {ref, "DS", "OTHER", 403},   {"J20991231-999999", "DS", "DEMO", 404},
+        {ampersand, "A%26B", "DEMO", 200}, {ampersand, "A&B", "DEMO", 400},  // not encoded: a key "B" of its own
     };
     for (const auto& c : cases) {
         HttpAnswer a = Get(Site(), Address(c.ref, c.user, "en", "'N'", c.company));
         EXPECT_EQ(a.status, c.status) << c.ref << " " << c.user << " " << c.company << "\n" << a.body;
-        if (c.status == 403) EXPECT_EQ(a.body.find("<td>"), std::string::npos) << "no row of the report on a refusal";
+        if (c.status == 403) {
+            EXPECT_EQ(a.body.find("<td>"), std::string::npos) << "no row of the report on a refusal";
+        }
     }
 }
 
@@ -412,5 +419,30 @@ TEST(WebReportSiteConfig, AListenAddressThatIsNotAddressAndPortStopsTheServer) {
         int status = pclose(p);
         EXPECT_NE(status, 0) << listen;
         EXPECT_NE(out.find("is not ADDRESS:PORT"), std::string::npos) << listen << ": " << out;
+    }
+}
+
+TEST(WebReportSiteAddress, MainTableGivesTheJobReferenceBetweenReportAndExtension) {
+    struct Case {
+        const char* mainTable;
+        const char* extName;
+        const char* reference;  // nullptr: none
+    } cases[] = {
+        {"QMLK07J20261212-000001J20261210001", "", "J20261212-000001"},
+        {"qmlk07J20261212-000001J20261210001", "", "J20261212-000001"},
+        {"QMLK07J20261212-000001J20261210001.xls", ".xls", "J20261212-000001"},
+        {"QMLK07ABCABC0001", "", "ABC"},              // a reference shorter than eight characters
+        {"QMLK07ERRORERROR0001", "", "ERROR"},        // the form's reference after a failed Request1
+        {"QMLK070001", "", nullptr},                  // no reference: a direct query's key alone
+        {"QMLK07J20261212-000001J20261210002", "", nullptr},
+        {"QMLK07J20261212-000001J20261299990001", "", nullptr},
+        {"QMLK07J20261212-000001J20261210001", ".xls", nullptr},
+        {"QMLK08J20261212-000001J20261210001", "", nullptr},
+        {"QMLK07", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto ref = velserver::JobReferenceOfMainTable(c.mainTable, "QMLK07", c.extName);
+        if (c.reference) EXPECT_EQ(ref.value_or("(none)"), c.reference) << c.mainTable;
+        else EXPECT_FALSE(ref) << c.mainTable << " gave " << *ref;
     }
 }
