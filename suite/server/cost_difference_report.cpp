@@ -1,15 +1,27 @@
 #include "suite/server/cost_difference_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "platform/system/inifile.h"
 #include "suite/server/data_text.h"
+#include "suite/server/difference_chart.h"
 
 namespace velserver {
 
 using vel::Variant;
+
+const ReportLabels kReportLabelsChinese = {
+    "zh-CN", {"品号", "品名", "仓库", "仓库名称", "数量", "金额", "单位成本", "标准成本", "差异金额"},
+    "没有符合条件的资料", "差异金额最大的品号与仓库", nullptr, nullptr, nullptr, nullptr, nullptr, false};
+const ReportLabels kReportLabelsEnglish = {
+    "en",
+    {"Item", "Item name", "Warehouse", "Warehouse name", "Quantity", "Amount", "Unit cost", "Standard cost",
+     "Difference"},
+    "No rows match the conditions", "Largest differences by item and warehouse", "Year-month", "Items", "Warehouses",
+    "Only items with differences", "Print date", true};
 
 namespace {
 
@@ -310,26 +322,36 @@ std::string SignOffLine(const Block& b) {
     return out;
 }
 
+// With page breaks the heading and the chart fill the first page and the rows follow, this
+// many to a page, each page with its own heading row and foot.
+constexpr size_t kRowsPerPage = 30;
+
 std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std::optional<Block>& footer,
-                       const std::optional<Block>& signOff) {
+                       const std::optional<Block>& signOff, const ReportLabels& labels, bool pageBreaks) {
     constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
     std::string out =
-        "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(h.title) +
+        "<!DOCTYPE html>\n<html lang=\"" + std::string(labels.lang) +
+        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(h.title) +
         "</title>\n<style>\n"
         "body{font-family:sans-serif;margin:1em}h1{font-size:1.4em;margin:0}\n"
         "table.data{border-collapse:collapse;margin:.5em 0}\n"
         "table.data th,table.data td{border:1px solid #888;padding:2px 6px}\n"
         "td.n{text-align:right}td.none{text-align:center}table.conditions th{text-align:left;padding-right:1em}\n"
         ".sign{display:inline-block;width:8em;border-bottom:1px solid #000;margin:0 2em 0 .3em}\n"
+        ".page{page-break-before:always;break-before:page}\n"
         "</style>\n</head>\n<body>\n<h1>" +
         Html(h.title) + "</h1>\n";
     if (!h.company.empty()) out += "<p class=\"company\">" + Html(h.company) + "</p>\n";
     out += "<table class=\"conditions\">\n";
     for (const auto& [caption, value] : h.lines)
         out += "<tr><th>" + Html(caption) + "</th><td>" + Html(value) + "</td></tr>\n";
-    out += "</table>\n<p class=\"job\">" + Html(h.reference) + "</p>\n<table class=\"data\">\n<thead><tr>";
-    for (const char* c : kColumns) out += "<th>" + Html(c) + "</th>";
-    out += "</tr></thead>\n";
+    out += "</table>\n<p class=\"job\">" + Html(h.reference) + "</p>\n";
+    std::vector<DifferenceBar> bars;
+    for (const Row& r : rows) bars.push_back({r.item, r.warehouse, r.difference});
+    out += DifferenceChartSvg(std::move(bars), labels.chart);
+    std::string head = "<table class=\"data\">\n<thead><tr>";
+    for (const char* c : labels.columns) head += "<th>" + Html(c) + "</th>";
+    head += "</tr></thead>\n";
 
     // A table foot repeats on every printed page.
     std::string everyPage;
@@ -339,18 +361,25 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
     if (signOff && signOff->everyPage && !signOff->lines.empty())
         everyPage += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"signoff\">" + SignOffLine(*signOff) +
                      "</td></tr>\n";
-    if (!everyPage.empty()) out += "<tfoot>\n" + everyPage + "</tfoot>\n";
+    if (!everyPage.empty()) head += "<tfoot>\n" + everyPage + "</tfoot>\n";
 
-    out += "<tbody>\n";
-    for (const Row& r : rows) {
-        std::vector<std::string> cells = Cells(r);
-        out += "<tr>";
-        for (size_t i = 0; i < cells.size(); ++i) out += (i < 4 ? "<td>" : "<td class=\"n\">") + Html(cells[i]) + "</td>";
-        out += "</tr>\n";
+    const size_t perPage = pageBreaks ? kRowsPerPage : std::max<size_t>(rows.size(), 1);
+    for (size_t first = 0; first == 0 || first < rows.size(); first += perPage) {
+        if (pageBreaks) out += "<div class=\"page\">\n";
+        out += head + "<tbody>\n";
+        for (size_t k = first; k < rows.size() && k < first + perPage; ++k) {
+            std::vector<std::string> cells = Cells(rows[k]);
+            out += "<tr>";
+            for (size_t i = 0; i < cells.size(); ++i)
+                out += (i < 4 ? "<td>" : "<td class=\"n\">") + Html(cells[i]) + "</td>";
+            out += "</tr>\n";
+        }
+        if (rows.empty())
+            out += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"none\">" + Html(labels.none) +
+                   "</td></tr>\n";
+        out += "</tbody>\n</table>\n";
+        if (pageBreaks) out += "</div>\n";
     }
-    if (rows.empty())
-        out += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"none\">没有符合条件的资料</td></tr>\n";
-    out += "</tbody>\n</table>\n";
     if (footer && !footer->everyPage && !footer->lines.empty()) {
         out += "<div class=\"footer\">\n";
         for (const auto& l : footer->lines) out += "<p>" + Html(l) + "</p>\n";
@@ -362,12 +391,14 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
     return out;
 }
 
-}  // namespace
+struct Report {
+    Header header;
+    std::vector<Row> rows;
+    std::optional<Block> footer, signOff;
+};
 
-std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const Variant& params,
-                                                                         const JobEnvironment& env,
-                                                                         const std::string& reference, double now,
-                                                                         const JobLimit& limit) {
+Report BuildReport(ServerStore& store, const Variant& params, const JobEnvironment& env, const std::string& reference,
+                   double now, const JobLimit& limit, const ReportLabels& labels) {
     const Variant* texts = Element(params, 1);
     const Variant* values = Element(params, 2);
     if (!texts || !values || !texts->IsArray() || !values->IsArray() || texts->DimCount() != 1 ||
@@ -437,25 +468,49 @@ std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerS
         rows.push_back(std::move(r));
     }
 
+    Report report{{}, std::move(rows), footer, signOff};
+    Header& h = report.header;
+    auto program = store.QueryRow("ADMMB", "01", {env.program});
+    // ADMMB 01: [name, system, kind, version, log flag, viewer, remark, English name]
+    size_t nameColumn = labels.englishTitle && program && program->size() > 7 && !(*program)[7].empty() ? 7 : 0;
+    h.title = program && program->size() > nameColumn && !(*program)[nameColumn].empty()
+                  ? DataToUtf8((*program)[nameColumn])
+                  : env.program;
+    h.company = DataToUtf8(Setting(settings, "Vel002"));
+    h.reference = env.program + " " + reference;
+    auto caption = [](const char* label, const std::string& sent, const char* name) {
+        return label ? std::string(label) : sent.empty() ? std::string(name) : sent;
+    };
+    h.lines.emplace_back(caption(labels.yearMonth, monthCond.caption, "ed01"), style.YearMonth(year, month));
+    h.lines.emplace_back(caption(labels.items, itemCond.caption, "sp02"), items.Describe());
+    h.lines.emplace_back(caption(labels.warehouses, warehouseCond.caption, "sp03"), warehouses.Describe());
+    h.lines.emplace_back(caption(labels.differencesOnly, onlyCond.caption, "chk04"), differencesOnly ? "Y" : "N");
+    int y, sec;
+    unsigned m, d;
+    SplitDateValue(printDate, y, m, d, sec);
+    h.lines.emplace_back(labels.printDate ? labels.printDate : printCaption, style.Date(y, m, d));
+    return report;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const Variant& params,
+                                                                         const JobEnvironment& env,
+                                                                         const std::string& reference, double now,
+                                                                         const JobLimit& limit) {
+    Report r = BuildReport(store, params, env, reference, now, limit, kReportLabelsChinese);
     std::vector<std::pair<std::string, std::string>> outputs;
-    outputs.emplace_back("csv", Csv(rows));
-    if (env.outputFlags & kOutputHtml) {
-        Header h;
-        auto program = store.QueryRow("ADMMB", "01", {env.program});
-        h.title = program && !program->empty() && !(*program)[0].empty() ? DataToUtf8((*program)[0]) : env.program;
-        h.company = DataToUtf8(Setting(settings, "Vel002"));
-        h.reference = env.program + " " + reference;
-        h.lines.emplace_back(monthCond.caption.empty() ? "ed01" : monthCond.caption, style.YearMonth(year, month));
-        h.lines.emplace_back(itemCond.caption.empty() ? "sp02" : itemCond.caption, items.Describe());
-        h.lines.emplace_back(warehouseCond.caption.empty() ? "sp03" : warehouseCond.caption, warehouses.Describe());
-        h.lines.emplace_back(onlyCond.caption.empty() ? "chk04" : onlyCond.caption, differencesOnly ? "Y" : "N");
-        int y, s;
-        unsigned m, d;
-        SplitDateValue(printDate, y, m, d, s);
-        h.lines.emplace_back(printCaption, style.Date(y, m, d));
-        outputs.emplace_back("html", HtmlReport(h, rows, footer, signOff));
-    }
+    outputs.emplace_back("csv", Csv(r.rows));
+    if (env.outputFlags & kOutputHtml)
+        outputs.emplace_back("html", HtmlReport(r.header, r.rows, r.footer, r.signOff, kReportLabelsChinese, false));
     return outputs;
+}
+
+std::string CostDifferenceHtml(ServerStore& store, const Variant& params, const JobEnvironment& env,
+                               const std::string& reference, double now, const ReportLabels& labels, bool pageBreaks,
+                               const JobLimit& limit) {
+    Report r = BuildReport(store, params, env, reference, now, limit, labels);
+    return HtmlReport(r.header, r.rows, r.footer, r.signOff, labels, pageBreaks);
 }
 
 }  // namespace velserver

@@ -28,11 +28,34 @@ namespace velserver {
 
 inline constexpr const char* kCostDifferenceProgram = "QMLK07";
 
+// The texts a report page is written in. A caption left null is the one the form sent.
+struct ReportLabels {
+    const char* lang;         // the page's language tag
+    const char* columns[9];
+    const char* none;         // the line saying no row matches
+    const char* chart;        // the difference chart's title
+    const char* yearMonth;
+    const char* items;
+    const char* warehouses;
+    const char* differencesOnly;
+    const char* printDate;
+    bool englishTitle;        // the program's English name (ADMMB) as the title
+};
+// The job's own HTML output is written with the Chinese labels.
+extern const ReportLabels kReportLabelsChinese;
+extern const ReportLabels kReportLabelsEnglish;
+
 // Answers (format, body) pairs, bodies in UTF-8. A parameter set it cannot read raises
 // vel::Exception naming the condition and what is wrong with it.
 std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const vel::Variant& params,
                                                                          const JobEnvironment& env,
                                                                          const std::string& reference, double now,
                                                                          const JobLimit& limit = {});
+
+// The report as one HTML page, as the job's HTML output but in the given labels, with a page
+// break before the rows and after every so many rows when asked (the web report site).
+std::string CostDifferenceHtml(ServerStore& store, const vel::Variant& params, const JobEnvironment& env,
+                               const std::string& reference, double now, const ReportLabels& labels, bool pageBreaks,
+                               const JobLimit& limit = {});
 
 }  // namespace velserver

@@ -1,5 +1,6 @@
 // ReportCounterS.so: the report-counter object in-process, for local mode. Every object
 // created in the process shares one store (see LocalModeDatabase for which file).
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "suite/server/job_runner.h"
 #include "suite/server/report_counter.h"
 #include "suite/server/server_config.h"
+#include "suite/server/web_report_site.h"
 
 namespace {
 
@@ -18,11 +20,24 @@ std::shared_ptr<velserver::ServerStore> SharedStore() {
     static std::mutex mutex;
     static std::shared_ptr<velserver::ServerStore> store;
     static std::unique_ptr<velserver::JobRunner> runner;
+    static std::unique_ptr<velserver::WebReportSite> site;
     std::lock_guard lock(mutex);
     if (!store) {
         store = std::make_shared<velserver::ServerStore>(velserver::LocalModeDatabase());
         runner = std::make_unique<velserver::JobRunner>(store, 1.0, true);
         runner->Start();
+        // The configured web report site serves while this process lives; when another
+        // process on the same database already serves it, that one answers.
+        if (auto options = velserver::LocalModeWebReport(); options.Enabled()) {
+            try {
+                auto s = std::make_unique<velserver::WebReportSite>(store, options);
+                s->Listen();
+                s->Start();
+                site = std::move(s);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "velserver: no web report site in this process: %s\n", e.what());
+            }
+        }
     }
     return store;
 }

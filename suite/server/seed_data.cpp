@@ -79,7 +79,7 @@ void SeedDemoCompany(sqlite3* db) {
              {"2", "S01", "制表", "审核", "核准", "三级签核"},
              {"2", "S02", "经办", "主管", "", "两级签核"},
          });
-    Rows(db, "INSERT INTO CMSMA VALUES (?1, ?2, ?3)", {{"DEFAULT", "http://127.0.0.1:8080", "网页报表站点"}});
+    Rows(db, "INSERT INTO CMSMA VALUES (?1, ?2, ?3)", {{"DEFAULT", "http://127.0.0.1:8082", "网页报表站点"}});
     Rows(db, "INSERT INTO VelINTMA VALUES (?1, ?2, ?3)",
          {{"StartupPortal", "门户启用", "N"}, {"Portal WS", "门户服务地址", "http://127.0.0.1:8081/portal"}});
 

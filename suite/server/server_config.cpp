@@ -17,10 +17,11 @@ namespace velserver {
 const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
     "                 [--max-connections N] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
-    "                 [--tls] [--tls-cert FILE] [--tls-key FILE]\n"
+    "                 [--tls] [--tls-cert FILE] [--tls-key FILE] [--web-report ADDR:PORT]\n"
     "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
-    "  The first line printed is \"velserver listening on ADDR:PORT\".\n";
+    "  The first line printed is \"velserver listening on ADDR:PORT\"; with the web report site on,\n"
+    "  the next is \"velserver web report site on http://ADDR:PORT\".\n";
 
 namespace {
 
@@ -52,6 +53,14 @@ void CheckReadable(const std::string& path) {
     if (error != 0) throw vel::Exception("Config file " + path + " cannot be read: " + std::strerror(error));
 }
 
+void ApplyWebReport(vel::IniFile& ini, WebReportOptions& site) {
+    if (std::string v = ini.ReadString("WebReport", "Listen", ""); !v.empty()) ParseWebReportListen(v, site);
+    if (std::string v = ini.ReadString("WebReport", "MaxConnections", ""); !v.empty())
+        site.maxConnections = ToInt("WebReport MaxConnections", v, 1, 1024);
+    if (std::string v = ini.ReadString("WebReport", "Timeout", ""); !v.empty())
+        site.timeoutMs = ToMilliseconds("WebReport Timeout", v);
+}
+
 void ApplyFile(const std::string& path, ServerConfig& config) {
     CheckReadable(path);
     vel::IniFile ini(path);
@@ -74,6 +83,7 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
         config.options.frameMs = ToMilliseconds("FrameTimeout", v);
     if (std::string v = ini.ReadString("Server", "JobTimeout", ""); !v.empty())
         config.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
+    ApplyWebReport(ini, config.webReport);
 }
 
 }  // namespace
@@ -136,6 +146,7 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);
         else if (a == "--frame-timeout") config.options.frameMs = ToMilliseconds(a, v);
         else if (a == "--job-timeout") config.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
+        else if (a == "--web-report") ParseWebReportListen(v, config.webReport);
         else throw vel::Exception("Unknown option: " + a);
     }
     if (config.database.empty()) config.database = DefaultDatabasePath();
@@ -149,6 +160,17 @@ std::string LocalModeDatabase() {
         if (!db.empty()) return db;
     }
     return DefaultDatabasePath();
+}
+
+WebReportOptions LocalModeWebReport() {
+    WebReportOptions site;
+    std::string file;
+    if (const char* cfg = std::getenv("VEL_SERVER_CONFIG"); cfg && *cfg) file = cfg;
+    else file = InstalledServerIni();
+    if (file.empty()) return site;
+    vel::IniFile ini(file);
+    if (ini.Exists()) ApplyWebReport(ini, site);
+    return site;
 }
 
 }  // namespace velserver

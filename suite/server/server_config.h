@@ -4,7 +4,8 @@
 //
 // Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
 // ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
-// allowed).
+// allowed). Section [WebReport]: Listen=ADDRESS:PORT turns the web report site on (off unless
+// given), MaxConnections and Timeout (seconds) bound it.
 // Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise the
 // installed server's VantrelS.ini (the registry's ServerPath), otherwise none.
 // Database default: velserver.db in the per-user data directory ($XDG_DATA_HOME/vel or
@@ -14,6 +15,7 @@
 
 #include "suite/server/job_runner.h"
 #include "suite/server/tcp_server.h"
+#include "suite/server/web_report_site.h"
 
 namespace velserver {
 
@@ -21,6 +23,7 @@ struct ServerConfig {
     ServerOptions options;
     std::string database;
     double jobTimeoutSeconds = kDefaultJobTimeoutSeconds;
+    WebReportOptions webReport;
 };
 
 // Raises vel::Exception for an unknown flag or a bad value. showHelp is set for --help.
@@ -29,6 +32,10 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
 // The database the in-process object uses: VEL_SERVER_DB, else the Database of the config
 // file named by VEL_SERVER_CONFIG, else the per-user default.
 std::string LocalModeDatabase();
+
+// The web report site of the in-process object: [WebReport] of the config file named by
+// VEL_SERVER_CONFIG, else of the installed server's VantrelS.ini; off when neither names one.
+WebReportOptions LocalModeWebReport();
 
 std::string DefaultDatabasePath();
 

@@ -1,4 +1,5 @@
-// velserver: the application server. Prints the address it listens on as its first line,
+// velserver: the application server. Prints the address it listens on as its first line (and
+// the web report site's, when configured, as its second),
 // serves and runs the submitted jobs until SIGTERM or SIGINT, then closes every connection,
 // stops the job workers and exits 0.
 #include <csignal>
@@ -10,6 +11,8 @@
 #include "suite/server/job_runner.h"
 #include "suite/server/server_config.h"
 #include "suite/server/test_clock.h"
+#include "suite/server/tls.h"
+#include "suite/server/web_report_site.h"
 
 int main(int argc, char** argv) {
     using namespace velserver;
@@ -40,10 +43,25 @@ int main(int argc, char** argv) {
         auto store = std::make_shared<ServerStore>(config.database);
         TcpServer server(store, config.options);
         int port = server.Listen();
+        std::unique_ptr<WebReportSite> site;
+        int sitePort = 0;
+        if (config.webReport.Enabled()) {
+            site = std::make_unique<WebReportSite>(store, config.webReport);
+            sitePort = site->Listen();
+        }
         JobRunner jobs(store);
         jobs.SetTimeLimit(config.jobTimeoutSeconds);
         jobs.Start();
         std::printf("velserver listening on %s:%d\n", config.options.address.c_str(), port);
+        if (site) {
+            site->Start();
+            std::printf("velserver web report site on http://%s:%d\n", config.webReport.address.c_str(), sitePort);
+            if (!IsLoopbackAddress(config.webReport.address))
+                std::fprintf(stderr,
+                             "velserver: the web report site on %s is reachable from other machines; it shows a job to "
+                             "whoever names its user or an administrator in the address\n",
+                             config.webReport.address.c_str());
+        }
         std::fflush(stdout);
         std::thread waiter([&server, stopSignals] {
             int sig = 0;
@@ -56,6 +74,7 @@ int main(int argc, char** argv) {
             pthread_kill(waiter.native_handle(), SIGTERM);
             waiter.join();
         }
+        if (site) site->Stop();
         jobs.Stop();
         std::fprintf(stderr, "velserver stopped\n");
     } catch (const std::exception& e) {

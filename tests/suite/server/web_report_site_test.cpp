@@ -1,0 +1,448 @@
+// The web report site of a real velserver: a finished job's report as a page in each culture,
+// with the difference chart the job's own HTML output carries; other users refused; malformed,
+// oversized and stalled requests answered or dropped while the server stays up.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/automation/dispatch.h"
+#include "platform/net/socket_connection.h"
+#include "platform/text/codepage.h"
+#include "suite/server/job_params.h"
+#include "suite/server/server_store.h"
+#include "suite/server/web_report_site.h"
+#include "tests/suite/server/server_process.h"
+
+extern char** environ;
+
+using vel::Variant;
+
+namespace {
+
+Variant W(const std::string& utf8) { return Variant(vel::Utf8ToWide(utf8)); }
+
+// A cost difference job of the whole demo company for 202612, every row ("N"), packed as the
+// report form packs it; flags 3 ask for the HTML output too.
+Variant CostJob(const std::string& user, const std::string& monthCaption = "选择年月") {
+    Variant e = Variant::Array(1, 14);
+    const char* env[] = {"QMLK07", nullptr, nullptr, "DEMO", nullptr, "DEMO", nullptr, "QMLK07S.Class1", "R"};
+    for (int i = 0; i < 9; ++i)
+        if (env[i]) e[i + 1] = W(env[i]);
+    e[2] = Variant(14);
+    e[3] = Variant(8);
+    e[5] = W(user);
+    e[7] = Variant::FromDate(velserver::NowDateValue());
+    e[10] = Variant(0);
+    e[11] = Variant::FromDate(velserver::NowDateValue());
+    e[12] = W("");
+    e[13] = Variant(3);
+    e[14] = W("");
+    Variant texts = Variant::Array(1, 4), values = Variant::Array(1, 4);
+    texts[1] = Variant::Of({W(monthCaption), W("ed01")});
+    texts[2] = Variant::Of({W("选择品号"), W("sp02")});
+    texts[3] = Variant::Of({W("选择仓库"), W("sp03")});
+    texts[4] = Variant::Of({W("仅打印有差异者"), W("chk04")});
+    values[1] = W("202612");
+    values[2] = Variant::Of({W("\x04"), W(""), W("")});
+    values[3] = Variant::Of({W("\x04"), W(""), W("")});
+    values[4] = W("N");
+    return Variant::Of({e, texts, values});
+}
+
+// velserver with a config file; reads its two lines: the server's and the site's address.
+class SiteServer {
+public:
+    explicit SiteServer(const std::string& config) {
+        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velserver", "--port", "0", "--config", config};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe(out) != 0) throw vel::Exception("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) throw vel::Exception("cannot start velserver");
+        for (int n = 0; n < 2; ++n) {
+            std::string line;
+            char c;
+            while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+            lines_.push_back(line);
+        }
+        close(out[0]);
+        port_ = PortOf(lines_[0], "velserver listening on ");
+        sitePort_ = PortOf(lines_[1], "velserver web report site on http://127.0.0.1:");
+    }
+    ~SiteServer() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    int Port() const { return port_; }
+    int SitePort() const { return sitePort_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    static int PortOf(const std::string& line, const std::string& start) {
+        size_t colon = line.rfind(':');
+        if (line.rfind(start, 0) != 0 || colon == std::string::npos) return 0;
+        return std::atoi(line.c_str() + colon + 1);
+    }
+    pid_t pid_ = -1;
+    int port_ = 0, sitePort_ = 0;
+    std::vector<std::string> lines_;
+};
+
+struct HttpAnswer {
+    int status = 0;  // 0: the connection ended without an answer
+    std::string body;
+};
+
+int Connect(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{15, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+HttpAnswer ReadAnswer(int fd) {
+    std::string data;
+    char buf[65536];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) data.append(buf, static_cast<size_t>(n));
+    HttpAnswer a;
+    if (data.rfind("HTTP/1.1 ", 0) == 0) a.status = std::atoi(data.c_str() + 9);
+    size_t blank = data.find("\r\n\r\n");
+    if (blank != std::string::npos) a.body = data.substr(blank + 4);
+    return a;
+}
+
+// One request as raw bytes on a connection of its own.
+HttpAnswer Raw(int port, const std::string& request) {
+    int fd = Connect(port);
+    if (fd < 0) return {};
+    for (size_t sent = 0; sent < request.size();) {
+        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    HttpAnswer a = ReadAnswer(fd);
+    close(fd);
+    return a;
+}
+
+HttpAnswer Get(int port, const std::string& target) {
+    return Raw(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+// The address the report form builds for a job, with the query values given.
+std::string Address(const std::string& ref, const std::string& user = "DS", const std::string& culture = "zh-CHS",
+                    const std::string& pageBreak = "'N'", const std::string& company = "DEMO") {
+    return "/Server/ReportView.aspx?UserID=" + user + "&CompanyID=" + company + "&DbName=DEMO&Culture=" + culture +
+           "&ReportID=QMLK07&ExtName=&MainTable=QMLK07" + ref + ref.substr(0, 8) + "0001&IsPageBreak=" + pageBreak +
+           "&SendKey=20261212093000";
+}
+
+std::string Svg(const std::string& page) {
+    size_t start = page.find("<svg"), end = page.find("</svg>");
+    return start == std::string::npos || end == std::string::npos ? "" : page.substr(start, end + 6 - start);
+}
+
+class WebReportSite : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<SiteServer> server;
+    vel::net::TSocketConnection con;
+    Variant s;
+
+    void SetUp() override {
+        // A user of its own besides DS, to ask for DS's jobs.
+        {
+            velserver::ServerStore store(dir.File("site.db"));
+            for (const char* id : {"EVE", "A&B"}) {
+                velserver::UserRecord user;
+                user.id = id;
+                user.name = id;
+                ASSERT_EQ(store.AddUser(user), "");
+            }
+        }
+        std::ofstream(dir.File("VantrelS.ini")) << "; a test server\n[Server]\nDatabase=" << dir.File("site.db")
+                                               << "\n[WebReport]\nListen=127.0.0.1:0\nMaxConnections=2\nTimeout=1\n";
+        server = std::make_unique<SiteServer>(dir.File("VantrelS.ini"));
+        ASSERT_GT(server->SitePort(), 0) << server->Lines()[0] << " / " << server->Lines()[1];
+        ConnectTo(con, server->Port());
+        s = con.AppServer();
+    }
+
+    // Submits and waits until the server has run the job.
+    std::string FinishedJob(const Variant& params) {
+        std::string ref = s.Call("Request", {params}).ToString();
+        for (int i = 0; i < 600; ++i) {
+            Variant row = s.Call("JobStatus", {Variant(ref)});
+            std::string status = row[row.LowBound() + 4].ToString();
+            if (status == "done") return ref;
+            EXPECT_NE(status, "failed") << row[row.LowBound() + 9].ToString();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << ref << " did not finish";
+        return ref;
+    }
+    std::string Output(const std::string& ref, const char* format) {
+        return vel::WideToUtf8(s.Call("JobOutput", {Variant(ref), Variant(format)}).ToWide());
+    }
+    int Site() const { return server->SitePort(); }
+};
+
+// The page's rows are the job's rows: every CSV line of the job's output is a table row of the
+// simplified-Chinese page, cell for cell.
+std::vector<std::string> CsvRowsAsHtml(const std::string& csv) {
+    std::vector<std::string> rows;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);  // heading
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::string tr = "<tr>";
+        std::istringstream cells(line);
+        int i = 0;
+        for (std::string cell; std::getline(cells, cell, ','); ++i)
+            tr += (i < 4 ? "<td>" : "<td class=\"n\">") + cell + "</td>";
+        rows.push_back(tr + "</tr>");
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(WebReportSite, ShowsAFinishedJobInEachCultureWithTheChartOfItsHtmlOutput) {
+    EXPECT_EQ(server->Lines()[1].rfind("velserver web report site on http://127.0.0.1:", 0), 0u);
+    std::string ref = FinishedJob(CostJob("DS"));
+    HttpAnswer simplified = Get(Site(), Address(ref));
+    ASSERT_EQ(simplified.status, 200) << simplified.body;
+    std::vector<std::string> rows = CsvRowsAsHtml(Output(ref, "csv"));
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& row : rows) EXPECT_NE(simplified.body.find(row), std::string::npos) << row;
+
+    // The chart: the largest differences first, the same drawing as in the job's own HTML.
+    std::string svg = Svg(simplified.body);
+    ASSERT_FALSE(svg.empty());
+    size_t p001 = svg.find("P001 / W02"), b001 = svg.find("B001 / W01"), a001 = svg.find("A001 / W01");
+    EXPECT_TRUE(p001 < b001 && b001 < a001 && a001 != std::string::npos) << svg;
+    EXPECT_EQ(svg.find("A002"), std::string::npos) << "rows without a difference have no bar";
+    EXPECT_EQ(Svg(Output(ref, "html")), svg);
+    EXPECT_LT(simplified.body.find("</svg>"), simplified.body.find("<table class=\"data\">")) << "chart above the table";
+
+    struct Case {
+        const char* culture;
+        std::vector<const char*> texts;   // headings and data the page shows
+        std::vector<const char*> absent;  // and what it must not
+    } cases[] = {
+        {"zh-CHS", {"<th>品号</th>", "<th>差异金额</th>", "成本差异分析表", "<td>螺丝</td>", "<td>原料仓</td>"}, {"品號"}},
+        {"zh-CHT", {"<th>品號</th>", "<th>差異金額</th>", "成本差異分析表", "<td>螺絲</td>", "<td>原料倉</td>",
+                    "P001 / W02"}, {"品号", "螺丝"}},
+        {"en", {"<th>Item</th>", "<th>Warehouse name</th>", "<th>Difference</th>", "Cost Difference Report",
+                "<th>Year-month</th>", "<td>螺丝</td>", "P001 / W02"}, {"<th>品号</th>"}},
+        {"fr-FR", {"<th>品号</th>", "<td>螺丝</td>"}, {}},
+    };
+    for (const auto& c : cases) {
+        HttpAnswer a = Get(Site(), Address(ref, "DS", c.culture));
+        ASSERT_EQ(a.status, 200) << c.culture << a.body;
+        for (const char* t : c.texts) EXPECT_NE(a.body.find(t), std::string::npos) << c.culture << ": " << t;
+        for (const char* t : c.absent) EXPECT_EQ(a.body.find(t), std::string::npos) << c.culture << ": " << t;
+        EXPECT_NE(a.body.find("<svg"), std::string::npos) << c.culture;
+    }
+    EXPECT_EQ(Get(Site(), Address(ref, "DS", "fr-FR")).body, simplified.body) << "an unknown culture is zh-CHS";
+
+    // Page breaks only when asked: the rows start on a page of their own.
+    EXPECT_EQ(simplified.body.find("<div class=\"page\">"), std::string::npos);
+    for (const char* yes : {"'Y'", "Y", "%27Y%27"})
+        EXPECT_NE(Get(Site(), Address(ref, "DS", "zh-CHS", yes)).body.find("<div class=\"page\">\n<table class=\"data\">"),
+                  std::string::npos)
+            << yes;
+}
+
+TEST_F(WebReportSite, ShowsAJobOnlyToItsUserAndAnAdministratorOfItsCompany) {
+    std::string ref = FinishedJob(CostJob("DS"));
+    // A job the client ran itself (logged) is shown too, as of its submission.
+    std::string logged = s.Call("Request1", {CostJob("DS"), Variant("PC01")}).ToString();
+    std::string ampersand = s.Call("Request1", {CostJob("A&B"), Variant("PC01")}).ToString();
+    struct Case {
+        std::string ref, user, company;
+        int status;
+    } cases[] = {
+        {ref, "DS", "DEMO", 200},     {ref, "ADMIN", "DEMO", 200}, {logged, "DS", "DEMO", 200},
+        {ref, "EVE", "DEMO", 403},    {logged, "EVE", "DEMO", 403}, {ref, "NOBODY", "DEMO", 403},
+        {ref, "ds", "DEMO", 403},     {ref, "DS", "OTHER", 403},   {"J20991231-999999", "DS", "DEMO", 404},
+        {ampersand, "A%26B", "DEMO", 200}, {ampersand, "A&B", "DEMO", 400},  // not encoded: a key "B" of its own
+    };
+    for (const auto& c : cases) {
+        HttpAnswer a = Get(Site(), Address(c.ref, c.user, "en", "'N'", c.company));
+        EXPECT_EQ(a.status, c.status) << c.ref << " " << c.user << " " << c.company << "\n" << a.body;
+        if (c.status == 403) {
+            EXPECT_EQ(a.body.find("<td>"), std::string::npos) << "no row of the report on a refusal";
+        }
+    }
+}
+
+TEST_F(WebReportSite, RefusesMalformedAndOversizedRequestsAndStaysUp) {
+    std::string ref = FinishedJob(CostJob("DS"));
+    const std::string good = Address(ref);
+    const std::string main = "MainTable=QMLK07" + ref + ref.substr(0, 8) + "0001";
+    const std::string base = "/Server/ReportView.aspx?UserID=DS&CompanyID=DEMO&DbName=DEMO&ReportID=QMLK07&";
+    struct Case {
+        std::string request;
+        int status;
+    } cases[] = {
+        {"/Server/ReportView.aspx", 400},
+        {base + main + "&UserID=EVE", 400},                       // a key twice
+        {"/Server/ReportView.aspx?UserID=A&B&CompanyID=DEMO&DbName=DEMO&ReportID=QMLK07&" + main, 400},  // A&B not encoded
+        {base + main + "&Culture=%E4%B8%A", 400},                 // a cut escape
+        {base + main + "&IsPageBreak=maybe", 400},
+        {base + main + "&SendKey=2026", 400},
+        {base + "MainTable=QMLK07", 400},
+        {base + "MainTable=XX" + ref + ref.substr(0, 8) + "0001", 400},
+        {base + "MainTable=QMLK07" + ref + "J20991230001", 400},  // a key that is not the reference's
+        {base + main + "&ExtName=" + std::string(2000, 'x'), 400},
+        {"/Server/ReportView.aspx?UserID=" + std::string(20000, 'A'), 414},
+        {"/Server/Other.aspx", 404},
+    };
+    for (const auto& c : cases) {
+        HttpAnswer a = Get(Site(), c.request);
+        EXPECT_EQ(a.status, c.status) << c.request.substr(0, 200) << "\n" << a.body;
+    }
+    // Not a request at all, a header too long, a body the site does not take.
+    for (const std::string& raw :
+         {std::string("HELLO\r\n\r\n"),
+          "GET " + good + " HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\nConnection: close\r\n\r\n",
+          "POST " + good + " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" +
+              std::string(100000, 'b')}) {
+        HttpAnswer a = Raw(Site(), raw);
+        EXPECT_TRUE(a.status == 0 || (a.status >= 400 && a.status < 500)) << a.status << " " << raw.substr(0, 40);
+    }
+
+    // Two connections that stall mid-request hold both workers for at most the timeout (1 s).
+    auto start = std::chrono::steady_clock::now();
+    int stalled[2];
+    for (int& fd : stalled) {
+        fd = Connect(Site());
+        send(fd, "GET /Server/Repo", 16, MSG_NOSIGNAL);
+    }
+    HttpAnswer after = Get(Site(), good);
+    EXPECT_EQ(after.status, 200) << "the server stays up";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    for (int fd : stalled) {
+        char c;
+        EXPECT_LE(recv(fd, &c, 1, 0), 0) << "a stalled connection is closed";
+        close(fd);
+    }
+    Variant row = s.Call("JobStatus", {Variant(ref)});
+    EXPECT_EQ(row[row.LowBound() + 4].ToString(), "done") << "the application server too";
+}
+
+TEST_F(WebReportSite, EscapesEveryText) {
+    std::string ref = FinishedJob(CostJob("DS", "<script>alert(1)</script>年月"));
+    HttpAnswer page = Get(Site(), Address(ref));
+    ASSERT_EQ(page.status, 200) << page.body;
+    EXPECT_NE(page.body.find("&lt;script&gt;alert(1)&lt;/script&gt;年月"), std::string::npos);
+    EXPECT_EQ(page.body.find("<script"), std::string::npos);
+    HttpAnswer refused = Get(Site(), Address(ref, "%3Cscript%3E"));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_NE(refused.body.find("&lt;script&gt;"), std::string::npos) << refused.body;
+    EXPECT_EQ(refused.body.find("<script"), std::string::npos);
+}
+
+// Local mode: the server object inside the host's process serves the configured site while
+// the process lives.
+TEST(WebReportSiteLocal, TheInProcessObjectServesTheConfiguredSite) {
+    TempDir dir;
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+    close(probe);
+    std::string registry = dir.File("registry.ini");
+    std::ofstream(registry) << "[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" << VEL_BIN_DIR
+                            << "/ReportCounterS.so\n";
+    std::ofstream(dir.File("VantrelS.ini")) << "[WebReport]\nListen=127.0.0.1:" << port << "\n";
+    setenv("VEL_REGISTRY", registry.c_str(), 1);
+    setenv("VEL_SERVER_DB", dir.File("local.db").c_str(), 1);
+    setenv("VEL_SERVER_CONFIG", dir.File("VantrelS.ini").c_str(), 1);
+    Variant s = vel::CreateOleObject("ReportCounterS.dmReportCounter");
+    std::string ref = s.Call("Request1", {CostJob("DS"), Variant("PC01")}).ToString();
+    HttpAnswer a = Get(port, Address(ref, "DS", "zh-CHT"));
+    EXPECT_EQ(a.status, 200) << a.body;
+    EXPECT_NE(a.body.find("<th>品號</th>"), std::string::npos);
+    unsetenv("VEL_REGISTRY");
+    unsetenv("VEL_SERVER_DB");
+    unsetenv("VEL_SERVER_CONFIG");
+}
+
+TEST(WebReportSiteConfig, AListenAddressThatIsNotAddressAndPortStopsTheServer) {
+    TempDir dir;
+    for (const char* listen : {"127.0.0.1", "127.0.0.1:http", ":8082", "127.0.0.1:70000"}) {
+        std::ofstream(dir.File("bad.ini")) << "[WebReport]\nListen=" << listen << "\n";
+        std::string cmd = std::string(VEL_BIN_DIR) + "/velserver --port 0 --db :memory: --config " +
+                          dir.File("bad.ini") + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        int status = pclose(p);
+        EXPECT_NE(status, 0) << listen;
+        EXPECT_NE(out.find("is not ADDRESS:PORT"), std::string::npos) << listen << ": " << out;
+    }
+}
+
+TEST(WebReportSiteAddress, MainTableGivesTheJobReferenceBetweenReportAndExtension) {
+    struct Case {
+        const char* mainTable;
+        const char* extName;
+        const char* reference;  // nullptr: none
+    } cases[] = {
+        {"QMLK07J20261212-000001J20261210001", "", "J20261212-000001"},
+        {"qmlk07J20261212-000001J20261210001", "", "J20261212-000001"},
+        {"QMLK07J20261212-000001J20261210001.xls", ".xls", "J20261212-000001"},
+        {"QMLK07ABCABC0001", "", "ABC"},              // a reference shorter than eight characters
+        {"QMLK07ERRORERROR0001", "", "ERROR"},        // the form's reference after a failed Request1
+        {"QMLK070001", "", nullptr},                  // no reference: a direct query's key alone
+        {"QMLK07J20261212-000001J20261210002", "", nullptr},
+        {"QMLK07J20261212-000001J20261299990001", "", nullptr},
+        {"QMLK07J20261212-000001J20261210001", ".xls", nullptr},
+        {"QMLK08J20261212-000001J20261210001", "", nullptr},
+        {"QMLK07", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto ref = velserver::JobReferenceOfMainTable(c.mainTable, "QMLK07", c.extName);
+        if (c.reference) EXPECT_EQ(ref.value_or("(none)"), c.reference) << c.mainTable;
+        else EXPECT_FALSE(ref) << c.mainTable << " gave " << *ref;
+    }
+}
