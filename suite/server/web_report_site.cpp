@@ -192,8 +192,9 @@ WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery
     if (!job) return Refusal(404, "There is no job " + Shown(*reference));
     const std::string userId = q.Get("UserID");
     auto user = store.FindUser(userId);
-    bool admin = user && !user->disabled && user->role == kRoleAdmin;
-    if (!user || user->disabled || (!admin && job->user != userId))
+    // Only the job's own user: the address carries no secret, so naming the administrator
+    // must not open every job.
+    if (!user || user->disabled || job->user != userId)
         return Refusal(403, "User " + Shown(userId) + " may not see job " + Shown(*reference));
 
     vel::Variant params;
@@ -239,19 +240,25 @@ WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery
 
 // ---- the listener ------------------------------------------------------------------------
 
-// At most so many connections are served at once; further ones wait for a free worker.
+// At most so many connections are served at once; a few times as many wait for a free worker.
 class Workers : public httplib::TaskQueue {
 public:
-    explicit Workers(int count) {
+    explicit Workers(int count) : waitingLimit_(static_cast<size_t>(count) * 4) {
         for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
     }
     ~Workers() override { shutdown(); }
     void enqueue(std::function<void()> fn) override {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(fn));
+            if (jobs_.size() < waitingLimit_) {
+                jobs_.push_back(std::move(fn));
+                fn = nullptr;
+            }
         }
-        wake_.notify_one();
+        // A full queue serves the connection on the accepting thread: nothing more is accepted
+        // meanwhile, so waiting connections stay in the system's bounded backlog, not here.
+        if (fn) fn();
+        else wake_.notify_one();
     }
     void shutdown() override {
         {
@@ -277,6 +284,7 @@ private:
             fn();
         }
     }
+    size_t waitingLimit_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;

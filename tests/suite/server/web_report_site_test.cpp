@@ -286,7 +286,7 @@ TEST_F(WebReportSite, ShowsAFinishedJobInEachCultureWithTheChartOfItsHtmlOutput)
             << yes;
 }
 
-TEST_F(WebReportSite, ShowsAJobOnlyToItsUserAndAnAdministratorOfItsCompany) {
+TEST_F(WebReportSite, ShowsAJobOnlyToItsOwnUserOfItsCompany) {
     std::string ref = FinishedJob(CostJob("DS"));
     // A job the client ran itself (logged) is shown too, as of its submission.
     std::string logged = s.Call("Request1", {CostJob("DS"), Variant("PC01")}).ToString();
@@ -295,7 +295,7 @@ TEST_F(WebReportSite, ShowsAJobOnlyToItsUserAndAnAdministratorOfItsCompany) {
         std::string ref, user, company;
         int status;
     } cases[] = {
-        {ref, "DS", "DEMO", 200},     {ref, "ADMIN", "DEMO", 200}, {logged, "DS", "DEMO", 200},
+        {ref, "DS", "DEMO", 200},     {ref, "ADMIN", "DEMO", 403}, {logged, "DS", "DEMO", 200},
         {ref, "EVE", "DEMO", 403},    {logged, "EVE", "DEMO", 403}, {ref, "NOBODY", "DEMO", 403},
         {ref, "ds", "DEMO", 403},     {ref, "DS", "OTHER", 403},   {"J20991231-999999", "DS", "DEMO", 404},
         {ampersand, "A%26B", "DEMO", 200}, {ampersand, "A&B", "DEMO", 400},  // not encoded: a key "B" of its own
