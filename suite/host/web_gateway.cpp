@@ -386,7 +386,6 @@ public:
         std::lock_guard<std::mutex> opening(openMutex_);
         auto running = Form();
         if (running && !running->Closed()) return running;
-        if (running) running->End();
         std::string password;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -396,9 +395,14 @@ public:
         auto form = std::make_shared<FormHost>();
         form->Start(args, password);
         std::fill(password.begin(), password.end(), '\0');
-        std::lock_guard<std::mutex> lock(mutex_);
-        form_ = form;
-        opened_.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            form_ = form;
+            opened_.notify_all();
+        }
+        // The closed form's process goes only now, so the page's event stream sees the new
+        // one take its place rather than an end.
+        if (running) running->End();
         return form;
     }
     std::shared_ptr<FormHost> Form() {
@@ -786,6 +790,12 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             std::string state;
             long before = seen->version;
             if (!seen->form->WaitNewer(seen->version, state, std::chrono::seconds(15))) {
+                if (auto next = s->Form(); next && next != seen->form) {
+                    seen->form = next;  // a program opened anew: its states follow
+                    seen->version = 0;
+                    std::string beat = ": next form\n\n";
+                    return sink.write(beat.data(), beat.size());
+                }
                 std::string end = "event: end\ndata: {}\n\n";
                 sink.write(end.data(), end.size());
                 sink.done();

@@ -19,7 +19,8 @@ namespace veltest {
 
 class Gateway {
 public:
-    explicit Gateway(const veltest::TempDir& dir) {
+    // `extraEnv`: NAME=VALUE entries the gateway runs with besides the test's own.
+    explicit Gateway(const veltest::TempDir& dir, const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--local", "--listen", "127.0.0.1:0"};
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -30,6 +31,7 @@ public:
         }
         env.push_back("VEL_SERVER_DB=" + dir.File("server.db"));
         env.push_back("TMPDIR=" + dir.Path());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
