@@ -20,6 +20,9 @@ const css = `
 #report .head{display:flex;gap:8px;align-items:center;padding:3px 6px;background:#eee}
 #report .head .grow{flex:1}
 #report iframe{width:100%;height:420px;border:0;display:block}
+#report iframe[hidden]{display:none}
+#reporttable{border-collapse:collapse;margin:6px}
+#reporttable td,#reporttable th{border:1px solid #888;padding:2px 6px}
 #centererr{color:#a00}
 `;
 const style = document.createElement("style");
@@ -94,7 +97,7 @@ function jobRow(j) {
   if (j.status === "done") {
     const show = el("button", "", "Report");
     show.dataset.report = j.ref;
-    show.addEventListener("click", () => showReport(j.ref));
+    show.addEventListener("click", () => showReport(j.ref, (j.outputs || "").split(",").includes("html")));
     const csv = el("a", "", "CSV");
     csv.href = "/api/report?format=csv&ref=" + encodeURIComponent(j.ref);
     csv.setAttribute("download", j.ref + ".csv");
@@ -117,10 +120,48 @@ async function loadJobs() {
   // Newest first.
   body.jobs.slice().reverse().forEach(j => table.append(jobRow(j)));
 }
-function showReport(ref) {
-  document.getElementById("report").hidden = false;
+// RFC 4180 fields: quoted fields may hold commas, doubled quotes and line breaks.
+function csvRows(text) {
+  const rows = [];
+  let row = [], field = "", quoted = false;
+  for (let i = 0; i < text.length; ++i) {
+    const ch = text[i];
+    if (quoted) {
+      if (ch === '"' && text[i + 1] === '"') { field += '"'; ++i; }
+      else if (ch === '"') quoted = false;
+      else field += ch;
+    } else if (ch === '"') quoted = true;
+    else if (ch === ",") { row.push(field); field = ""; }
+    else if (ch === "\n") { row.push(field); rows.push(row); row = []; field = ""; }
+    else if (ch !== "\r") field += ch;
+  }
+  if (field || row.length) { row.push(field); rows.push(row); }
+  return rows;
+}
+async function showReport(ref, html) {
+  const report = document.getElementById("report"), frame = document.getElementById("reportframe");
+  report.hidden = false;
   document.getElementById("reportcaption").textContent = "Report of job " + ref;
-  document.getElementById("reportframe").src = "/api/report?format=html&ref=" + encodeURIComponent(ref);
+  const old = document.getElementById("reporttable");
+  if (old) old.remove();
+  frame.hidden = !html;
+  if (html) { frame.src = "/api/report?format=html&ref=" + encodeURIComponent(ref); return; }
+  // A job without an HTML output: its CSV as a table.
+  frame.src = "about:blank";
+  const r = await fetch("/api/report?format=csv&ref=" + encodeURIComponent(ref), {credentials: "same-origin"});
+  const table = el("table", "data"); table.id = "reporttable";
+  if (!r.ok) {
+    const why = el("p", "", ((await r.json().catch(() => null)) || {}).error || "No report");
+    why.id = "reporttable";
+    report.append(why);
+    return;
+  }
+  csvRows(await r.text()).forEach((cells, i) => {
+    const tr = el("tr");
+    cells.forEach(c => tr.append(el(i ? "td" : "th", "", c)));
+    table.append(tr);
+  });
+  report.append(table);
 }
 window.velCenter = {
   started(info) {
