@@ -396,7 +396,12 @@ public:
         form->Start(args, password);
         std::fill(password.begin(), password.end(), '\0');
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (ended_) {  // signed out or expired meanwhile: the new process goes too
+                lock.unlock();
+                form->End();
+                throw std::runtime_error("The session has ended");
+            }
             form_ = form;
             opened_.notify_all();
         }

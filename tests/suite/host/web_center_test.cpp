@@ -15,6 +15,8 @@
 
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
+#include "tests/suite/server/server_process.h"
+#include "tests/support/client_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,8 +24,8 @@ namespace {
 using veltest::web::Browser;
 using veltest::web::Reply;
 
-// The velhost processes (`velhost account` or `velhost session`) `parent` started.
-int Children(pid_t parent) {
+// The processes `parent` started whose arguments hold one of `words`.
+int Children(pid_t parent, const std::vector<std::string>& words = {"account", "session"}) {
     int count = 0;
     DIR* proc = opendir("/proc");
     while (dirent* e = proc ? readdir(proc) : nullptr) {
@@ -39,9 +41,12 @@ int Children(pid_t parent) {
         rest >> state >> ppid;
         std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
         std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (ppid == parent && state != 'Z' &&
-            (args.find(std::string("account\0", 8)) != std::string::npos || args.find(std::string("session\0", 8)) != std::string::npos))
-            ++count;
+        if (ppid != parent || state == 'Z') continue;
+        for (const std::string& word : words)
+            if (args.find(word + '\0') != std::string::npos) {
+                ++count;
+                break;
+            }
     }
     if (proc) closedir(proc);
     return count;
@@ -163,6 +168,34 @@ TEST(WebCenterIdle, AnIdleSessionEndsWithItsProcesses) {
     EXPECT_EQ(status, 401);
     EXPECT_EQ(b.Get("/api/session").status, 401);
     EXPECT_EQ(Children(gateway.Pid()), 0);
+}
+
+// Without --server or --local the gateway uses the installed client's server, and starts a
+// private one only when no client is installed.
+TEST(WebCenterServer, TheInstalledClientsServerIsUsedWhenThereIsOne) {
+    veltest::TempDir data;
+    ServerProcess server(data.File("server.db"));
+    ASSERT_GT(server.Port(), 0);
+    veltest::ClientInstall installed("localhost", server.Port());
+    struct Case {
+        const char* what;
+        std::string registry;
+        int privateServers;
+    } cases[] = {
+        {"installed client", installed.Dir().File("registry.ini"), 0},
+        {"no client", data.File("none/registry.ini"), 1},
+    };
+    for (const Case& c : cases) {
+        veltest::TempDir dir;
+        veltest::Gateway gateway(dir, {"VEL_REGISTRY=" + c.registry}, {});
+        ASSERT_GT(gateway.Port(), 0) << c.what;
+        EXPECT_EQ(Children(gateway.Pid(), {std::string(VEL_BIN_DIR) + "/velserver"}), c.privateServers) << c.what;
+        Browser b{gateway.Port(), "", ""};
+        EXPECT_FALSE(b.SignIn("DS", "wrong")) << c.what;
+        ASSERT_TRUE(b.SignIn("DS", "demo")) << c.what;
+        EXPECT_FALSE(b.FormState().empty()) << c.what;
+        b.Post("/api/signout", "");
+    }
 }
 
 }  // namespace

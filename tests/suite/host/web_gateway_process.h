@@ -19,9 +19,12 @@ namespace veltest {
 
 class Gateway {
 public:
-    // `extraEnv`: NAME=VALUE entries the gateway runs with besides the test's own.
-    explicit Gateway(const veltest::TempDir& dir, const std::vector<std::string>& extraEnv = {}) {
-        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--local", "--listen", "127.0.0.1:0"};
+    // `extraEnv`: NAME=VALUE entries the gateway runs with besides the test's own; `mode`:
+    // its server options.
+    explicit Gateway(const veltest::TempDir& dir, const std::vector<std::string>& extraEnv = {},
+                     const std::vector<std::string>& mode = {"--local"}) {
+        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--listen", "127.0.0.1:0"};
+        args.insert(args.end(), mode.begin(), mode.end());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
