@@ -151,6 +151,18 @@ TEST_F(WebCenter, JobsAndReportsBelongToTheirUserOnly) {
     admin.Post("/api/signout", "");
 }
 
+TEST_F(WebCenter, TheCenterScriptSetsServerTextsAsTextOnlyAndThePageMayLoadIt) {
+    Reply script = veltest::web::Http(gateway_->Port(), "GET", "/center.js");
+    ASSERT_EQ(script.status, 200);
+    EXPECT_NE(script.headers.find("Content-Type: text/javascript"), std::string::npos);
+    for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "srcdoc"})
+        EXPECT_EQ(script.body.find(markup), std::string::npos) << markup;
+    EXPECT_NE(script.body.find("setAttribute(\"sandbox\", \"\")"), std::string::npos);
+    Reply page = veltest::web::Http(gateway_->Port(), "GET", "/");
+    EXPECT_NE(page.body.find("<script src=\"/center.js\"></script>"), std::string::npos);
+    EXPECT_NE(page.headers.find("script-src 'self'"), std::string::npos) << page.headers;
+}
+
 TEST(WebCenterIdle, AnIdleSessionEndsWithItsProcesses) {
     veltest::TempDir dir;
     veltest::Gateway gateway(dir, {"VEL_WEB_IDLE_SECONDS=2"});
