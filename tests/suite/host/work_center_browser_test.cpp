@@ -63,23 +63,31 @@ TEST(WorkCenterBrowser, AJobFromTheFormIsFollowedToItsReportAndEachUserSeesOnlyT
     const std::string ref = m[1].str();
     EXPECT_TRUE(Has(out, "job " + ref + " done")) << out;
 
-    // What velhost report prints for the job, on the gateway's database.
-    std::string csv = veltest::ShellOutput("VEL_SERVER_DB=" + veltest::ShellQuote(dir.File("server.db")) + " " +
-                                           veltest::ShellQuote(std::string(VEL_BIN_DIR) + "/velhost") + " report " + ref +
-                                           " --local 2>&1");
-    std::vector<std::string> printed;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) printed.push_back(line);
-    }
-    ASSERT_GE(printed.size(), 2u) << csv;
+    // What velhost report prints for a job, on the gateway's database.
+    auto report = [&](const std::string& job) {
+        std::string csv = veltest::ShellOutput("VEL_SERVER_DB=" + veltest::ShellQuote(dir.File("server.db")) + " " +
+                                               veltest::ShellQuote(std::string(VEL_BIN_DIR) + "/velhost") + " report " + job +
+                                               " --local 2>&1");
+        std::vector<std::string> printed;
+        std::istringstream lines(csv);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) printed.push_back(line);
+        }
+        return printed;
+    };
+    const std::vector<std::string> printed = report(ref);
+    ASSERT_GE(printed.size(), 2u);
     EXPECT_EQ(Lines(out, "report row "), std::vector<std::string>(printed.begin() + 1, printed.end())) << out;
     EXPECT_EQ(Lines(out, "csv "), printed) << out;
     EXPECT_TRUE(Has(out, "download " + ref + ".csv")) << out;
     EXPECT_TRUE(Has(out, "report sandbox=")) << out;
 
     EXPECT_TRUE(Has(out, "scheme saved")) << out;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("second job (J\\d{8}-\\d+)\n"))) << out;
+    const std::vector<std::string> plain = report(m[1].str());
+    EXPECT_GE(plain.size(), 2u);
+    EXPECT_EQ(Lines(out, "table row "), plain) << out;
     EXPECT_TRUE(Has(out, "scheme reopened ed01=2026/11")) << out;
     EXPECT_TRUE(Has(out, "admin schemes exclude WebScheme1")) << out;
     EXPECT_TRUE(Has(out, "admin jobs exclude " + ref)) << out;

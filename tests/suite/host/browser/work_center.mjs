@@ -1,7 +1,8 @@
 // The work center around the form in headless Chromium, as people use it: a wrong password
 // is refused; DS opens QMLK07 from the programs list, types the year-month, ticks the HTML
 // output, presses OK and answers the job-reference dialog; finds the job in "My jobs", opens
-// its report and downloads its CSV; saves a scheme. A second DS session finds the scheme and
+// its report and downloads its CSV; saves a scheme and submits a job without the HTML
+// output, whose report shows as a table of its CSV. A second DS session finds the scheme and
 // opens it, ADMIN (signed in at the same time) neither sees it nor DS's job. Killing the
 // second DS session's form process shows that session an error and leaves ADMIN's form
 // working. Prints one line per finding; exits 1 at the first thing that does not happen.
@@ -97,6 +98,18 @@ try {
   await a.click("[data-name=btnOk]");
   await a.waitForFunction(() => [...document.querySelectorAll("[data-name=lstCondition] tr")].some(r => r.textContent.includes("WebScheme1")));
   say("scheme saved");
+
+  // A job without an HTML output: its report is its CSV as a table.
+  await a.click("[data-name=btnOk]");
+  await a.waitForSelector("#modal[style*=flex]");
+  const plain = ((await a.textContent("#mtext")).match(/J\d{8}-\d+/) || [""])[0];
+  say("second job " + plain);
+  await a.click("#mbtns button[data-answer=ok]");
+  await a.waitForSelector(`#jobtable tr[data-job="${plain}"][data-status=done]`, { timeout: 60000 });
+  await a.click(`[data-report="${plain}"]`);
+  await a.waitForSelector("#reporttable tr");
+  for (const row of await a.$$("#reporttable tr"))
+    say("table row " + (await row.$$eval("th,td", cells => cells.map(c => c.textContent))).join(","));
 
   // DS again, in a new session; ADMIN at the same time.
   const b = await newPage();
