@@ -721,7 +721,9 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         try {
             form = s->Open({self, "session", "--server", o.server, "--user", s->User(), o.module});
         } catch (const std::exception& e) {
-            return Error(res, 502, "The program could not be started");
+            std::string why = e.what();
+            if (why.rfind("refused:", 0) == 0) return Error(res, 403, "The server refused the sign-in; sign in again");
+            return Error(res, 502, "The program could not be started: " + why);
         }
         if (!form->WaitFirstState(std::chrono::seconds(30))) return Error(res, 410, gone);
         bool ended;
