@@ -5,6 +5,7 @@
 //   velhost jobs | report ...   (see job_commands.h)
 //   velhost web ...             the browser work center (see web_gateway.h)
 //   velhost session ...         one browser session's host process (see web_session.h)
+//   velhost account ...         one browser session's view of its user's programs and jobs (see web_account.h)
 // Without --server or --local an installed client is used, else local mode. Over TCP the host
 // signs in once as --user (else VEL_USER), with --ticket FILE, VEL_PASSWORD or a password
 // asked on the terminal; every connection of the process, the module's too, presents it.
@@ -22,6 +23,7 @@
 #include "suite/host/module_loader.h"
 #include "suite/host/script_player.h"
 #include "suite/host/web_gateway.h"
+#include "suite/host/web_account.h"
 #include "suite/host/web_session.h"
 
 #include <fstream>
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
         if (args[0] == "run") return Run(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args[0] == "web") return velhost::RunWeb(std::vector<std::string>(args.begin() + 1, args.end()), argv[0]);
         if (args[0] == "session") return velhost::RunSession(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (args[0] == "account") return velhost::RunAccount(std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const std::exception& e) {
         std::cerr << "velhost: " << e.what() << '\n';
         return 1;

@@ -19,6 +19,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/system/registry_store.h"
+#include "runtime/vantrel_ini.h"
+#include "suite/host/web_center_page.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_tree.h"
 
@@ -27,7 +30,12 @@ extern char** environ;
 namespace velhost {
 namespace {
 
-constexpr auto kIdleLimit = std::chrono::minutes(30);
+// A session unused this long ends; VEL_WEB_IDLE_SECONDS sets another limit (tests use a short one).
+std::chrono::seconds IdleLimit() {
+    const char* env = std::getenv("VEL_WEB_IDLE_SECONDS");
+    int seconds = env && *env ? std::atoi(env) : 0;
+    return seconds > 0 ? std::chrono::seconds(seconds) : std::chrono::seconds(30 * 60);
+}
 constexpr auto kAnswerWait = std::chrono::seconds(20);
 constexpr int kMaxSigningIn = 4;
 constexpr size_t kMaxSessions = 64;
@@ -131,6 +139,29 @@ struct Child {
             pending.append(buf, static_cast<size_t>(n));
         }
     }
+    // Reads exactly `size` bytes after what was read so far; false at the end or after the
+    // timeout.
+    bool ReadBytes(std::string& out, size_t size, std::string& pending, int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (pending.size() < size) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now()).count());
+            if (left <= 0) return false;
+            pollfd p{out_fd(), POLLIN, 0};
+            int r = poll(&p, 1, left);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            char buf[65536];
+            ssize_t n = read(out_fd(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            pending.append(buf, static_cast<size_t>(n));
+        }
+        out = pending.substr(0, size);
+        pending.erase(0, size);
+        return true;
+    }
+    int out_fd() const { return out; }
     // Closes its input (a session ends its script and exits), or sends `signal`, then waits a
     // moment before killing it.
     void Stop(int graceMs = 2000, int signal = 0) {
@@ -164,11 +195,10 @@ struct Child {
     }
 };
 
-// One signed-in browser session and its host process.
-class Session {
+// The host process running a session's form (`velhost session`).
+class FormHost {
 public:
-    Session(std::string user, std::string csrf) : user_(std::move(user)), csrf_(std::move(csrf)) { Touch(); }
-    ~Session() { End(); }
+    ~FormHost() { End(); }
 
     // Starts the host process and waits for its sign-in; raises with the refusal.
     void Start(const std::vector<std::string>& args, const std::string& password) {
@@ -202,12 +232,21 @@ public:
         changed_.notify_all();
     }
 
-    const std::string& User() const { return user_; }
-    const std::string& Csrf() const { return csrf_; }
-    void Touch() { lastUse_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
-    bool IdleTooLong() const {
-        auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
-        return std::chrono::steady_clock::now() - last > kIdleLimit;
+    pid_t Pid() const { return child_.pid; }
+    bool Ended() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ended_ || stopped_;
+    }
+    // Ended, or its form is gone (the module closes it after a submission).
+    bool Closed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ended_ || stopped_ || (version_ > 0 && state_.find(",\"form\":null,") != std::string::npos);
+    }
+    // Waits for the first state after the start; false when the process ended first.
+    bool WaitFirstState(std::chrono::seconds wait) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, wait, [&] { return ended_ || version_ > 0; });
+        return !ended_ && version_ > 0;
     }
 
     // Sends one input line and answers the state that follows it ("" when the process ended).
@@ -256,7 +295,6 @@ private:
         changed_.notify_all();
     }
 
-    std::string user_, csrf_;
     Child child_;
     std::string pending_;
     std::thread reader_;
@@ -265,6 +303,158 @@ private:
     std::string state_ = "null";
     long version_ = 0;
     bool ended_ = false, stopped_ = false;
+};
+
+// The account process of a session (`velhost account`): asked one line, answers one line.
+class AccountHost {
+public:
+    ~AccountHost() { End(); }
+
+    // Starts it and waits for its sign-in; raises "refused:..." when the server refused it.
+    void Start(const std::vector<std::string>& args, const std::string& password) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        child_.Start(args, {});
+        std::string first = password + "\n";
+        std::string line;
+        if (write(child_.in, first.data(), first.size()) != static_cast<ssize_t>(first.size()) ||
+            !child_.ReadLine(line, pending_, 30000))
+            throw std::runtime_error("The session could not be started");
+        if (line.rfind("{\"type\":\"signin\",\"ok\":true", 0) != 0) throw std::runtime_error("refused:" + line);
+    }
+    // The answer line to `request`; "" when the process has ended or did not answer in time
+    // (it is then stopped, so a late answer never pairs with the next request).
+    std::string Ask(const std::string& request) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (child_.in < 0) return "";
+        std::string text = request + "\n", line;
+        if (write(child_.in, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            child_.ReadLine(line, pending_, 60000))
+            return line;
+        child_.Stop(0);
+        return "";
+    }
+    // The document a report request answers, else "" with `error` set (a JSON string).
+    std::string AskDocument(const std::string& request, std::string& error) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error = "\"The session's account process has ended\"";
+        if (child_.in < 0) return "";
+        std::string text = request + "\n", line, document;
+        if (write(child_.in, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+            !child_.ReadLine(line, pending_, 60000)) {
+            child_.Stop(0);
+            return "";
+        }
+        static const std::regex sized("\\{\"ok\":true,\"size\":(\\d{1,10})\\}");
+        static const std::regex why("\\{\"ok\":false,\"error\":(\".*\")\\}");
+        std::smatch m;
+        if (!std::regex_match(line, m, sized)) {
+            error = std::regex_match(line, m, why) ? m[1].str() : "\"No answer\"";
+            return "";
+        }
+        if (!child_.ReadBytes(document, std::stoul(m[1].str()), pending_, 60000)) {
+            child_.Stop(0);
+            return "";
+        }
+        error.clear();
+        return document;
+    }
+    void End() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        child_.Stop(2000);
+    }
+
+private:
+    std::mutex mutex_;
+    Child child_;
+    std::string pending_;
+};
+
+// One signed-in browser session: its account process from the sign-in on, and the host
+// process of its form once the user opens a program.
+class Session {
+public:
+    Session(std::string user, std::string csrf) : user_(std::move(user)), csrf_(std::move(csrf)) { Touch(); }
+    ~Session() { End(); }
+
+    void SignIn(const std::vector<std::string>& args, const std::string& password) {
+        account_.Start(args, password);
+        // Kept for the form's process, which signs in on its own when a program is opened.
+        password_ = password;
+    }
+    // The form's process, started when there is none running; raises when it cannot start.
+    std::shared_ptr<FormHost> Open(const std::vector<std::string>& args) {
+        std::lock_guard<std::mutex> opening(openMutex_);
+        auto running = Form();
+        if (running && !running->Closed()) return running;
+        std::string password;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ended_) throw std::runtime_error("The session has ended");
+            password = password_;
+        }
+        auto form = std::make_shared<FormHost>();
+        form->Start(args, password);
+        std::fill(password.begin(), password.end(), '\0');
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (ended_) {  // signed out or expired meanwhile: the new process goes too
+                lock.unlock();
+                form->End();
+                throw std::runtime_error("The session has ended");
+            }
+            form_ = form;
+            opened_.notify_all();
+        }
+        // The closed form's process goes only now, so the page's event stream sees the new
+        // one take its place rather than an end.
+        if (running) running->End();
+        return form;
+    }
+    std::shared_ptr<FormHost> Form() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return form_;
+    }
+    // Waits a while for a form to be opened (the event stream before the first program).
+    std::shared_ptr<FormHost> WaitForm(std::chrono::seconds wait) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait_for(lock, wait, [&] { return form_ || ended_; });
+        return form_;
+    }
+    std::string Ask(const std::string& request) { return account_.Ask(request); }
+    std::string AskDocument(const std::string& request, std::string& error) { return account_.AskDocument(request, error); }
+    bool Ended() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ended_;
+    }
+    void End() {
+        std::shared_ptr<FormHost> form;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            std::fill(password_.begin(), password_.end(), '\0');
+            password_.clear();
+            form = form_;
+            opened_.notify_all();
+        }
+        if (form) form->End();
+        account_.End();
+    }
+
+    const std::string& User() const { return user_; }
+    const std::string& Csrf() const { return csrf_; }
+    void Touch() { lastUse_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    bool IdleLongerThan(std::chrono::steady_clock::duration limit) const {
+        auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
+        return std::chrono::steady_clock::now() - last > limit;
+    }
+
+private:
+    std::string user_, csrf_, password_;
+    AccountHost account_;
+    std::mutex mutex_, openMutex_;
+    std::condition_variable opened_;
+    std::shared_ptr<FormHost> form_;
+    bool ended_ = false;
     std::atomic<std::chrono::steady_clock::rep> lastUse_{0};
 };
 
@@ -314,6 +504,35 @@ std::string InputLine(const httplib::Request& req) {
     return "";
 }
 
+// The server of the installed client's configuration, "" when none is installed or it names
+// local mode (the server object inside the process, which would check no password).
+std::string InstalledServer() {
+    if (!std::filesystem::exists(vel::RegistryStorePath())) return "";
+    vel::TVantrelIniC config;
+    const vel::Variant& servers = config.Servers;
+    if (!servers.IsArray() || servers.DimCount() != 2 || servers.HighBound(2) < servers.LowBound(2)) return "";
+    std::string address = servers.At(0, servers.LowBound(2)).ToString();
+    std::string port = servers.At(1, servers.LowBound(2)).ToString();
+    if (address.empty() || address == "127.0.0.1" || port.empty()) return "";
+    return address + ":" + port;
+}
+
+// The JSON of an account answer {"ok":true,KEY:VALUE} as VALUE, else "" and the answer's
+// error (a JSON string).
+std::string AccountValue(const std::string& answer, const std::string& key, std::string& error) {
+    std::string prefix = "{\"ok\":true,\"" + key + "\":";
+    if (answer.rfind(prefix, 0) == 0 && answer.back() == '}') return answer.substr(prefix.size(), answer.size() - prefix.size() - 1);
+    static const std::regex why("\\{\"ok\":false,\"error\":(\".*\")\\}");
+    std::smatch m;
+    error = std::regex_match(answer, m, why) ? m[1].str() : JsonString("The session's account process has ended");
+    return "";
+}
+
+bool JobReference(const std::string& ref) {
+    static const std::regex shape("[A-Za-z0-9-]{1,40}");
+    return std::regex_match(ref, shape);
+}
+
 }  // namespace
 
 int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
@@ -338,9 +557,15 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             return 2;
         }
     }
+    if (local && !o.server.empty()) {
+        std::cerr << "velhost: --server and --local exclude each other\n";
+        return 2;
+    }
     const std::string self = SelfPath(argv0);
     const std::string bin = Directory(self);
     if (o.module.empty()) o.module = bin + "/QMLK07C.so";
+    const auto idleLimit = IdleLimit();
+    const bool showPids = std::getenv("VEL_WEB_SHOW_PIDS") && std::string(std::getenv("VEL_WEB_SHOW_PIDS")) == "1";
 
     // Stop signals go to one waiting thread; every other thread, and no child, sees them.
     sigset_t stopSignals;
@@ -350,9 +575,11 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Without --server or --local: the installed client's server, else local mode.
+    if (o.server.empty() && !local) o.server = InstalledServer();
     Child privateServer;
     std::string privateDir;  // a fresh demo database's folder, removed at the end
-    if (o.server.empty() || local) {
+    if (o.server.empty()) {
         std::string db;
         if (const char* env = std::getenv("VEL_SERVER_DB"); env && *env) {
             db = env;
@@ -378,12 +605,14 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     std::mutex sessionsMutex;
     std::map<std::string, std::shared_ptr<Session>> sessions;
     int signingIn = 0;
-    auto find = [&](const httplib::Request& req) -> std::shared_ptr<Session> {
+    // `touch`: the request is the person's doing; a page refreshing by itself keeps no
+    // session from ending when idle.
+    auto find = [&](const httplib::Request& req, bool touch = true) -> std::shared_ptr<Session> {
         std::string id = CookieSession(req);
         std::lock_guard<std::mutex> lock(sessionsMutex);
         auto it = sessions.find(id);
         if (id.empty() || it == sessions.end()) return nullptr;
-        it->second->Touch();
+        if (touch) it->second->Touch();
         return it->second;
     };
     auto drop = [&](const httplib::Request& req) {
@@ -401,6 +630,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::string token = req.get_header_value("X-CSRF-Token");
         return !token.empty() && token == s.Csrf();
     };
+    const std::string gone = "The program of this session has ended";
 
     httplib::Server http;
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -408,10 +638,14 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
                               {"Referrer-Policy", "no-referrer"}});
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Security-Policy",
-                       "default-src 'self'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
-                       "frame-ancestors 'none'");
+                       "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
+                       "frame-src 'self'; frame-ancestors 'none'");
         res.set_header("Cache-Control", "no-store");
         res.set_content(WebPage(), "text/html; charset=utf-8");
+    });
+    http.Get("/center.js", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(WebCenterScript(), "text/javascript; charset=utf-8");
     });
     http.Post("/api/signin", [&](const httplib::Request& req, httplib::Response& res) {
         // A custom header cannot be sent across sites without the gateway's consent (which it
@@ -419,7 +653,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (req.get_header_value("X-Requested-With") != "velweb") return Error(res, 403, "Refused");
         std::string user = req.get_param_value("user"), password = req.get_param_value("password");
         static const std::regex userName("[A-Za-z0-9_.-]{1,32}");
-        // The password travels to the session as one line.
+        // The password travels to the session's processes as one line.
         if (!std::regex_match(user, userName) || password.empty() || password.size() > 1024 ||
             password.find_first_of("\r\n") != std::string::npos)
             return Error(res, 403, "Wrong user or password");
@@ -441,7 +675,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         } done{sessionsMutex, signingIn};
         auto session = std::make_shared<Session>(user, RandomToken());
         try {
-            session->Start({self, "session", "--server", o.server, "--user", user, o.module}, password);
+            session->SignIn({self, "account", "--server", o.server, "--user", user}, password);
         } catch (const std::exception& e) {
             std::string why = e.what();
             return Error(res, 403, why.rfind("refused:", 0) == 0 ? "Wrong user or password" : why);
@@ -457,32 +691,125 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     http.Get("/api/session", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req);
         if (!s) return Error(res, 401, "Not signed in");
-        Json(res, 200, "{\"user\":" + JsonString(s->User()) + ",\"csrf\":" + JsonString(s->Csrf()) + "}");
+        std::string pid;
+        if (showPids) {
+            auto form = s->Form();
+            pid = ",\"formPid\":" + std::to_string(form ? form->Pid() : -1);
+        }
+        Json(res, 200, "{\"user\":" + JsonString(s->User()) + ",\"csrf\":" + JsonString(s->Csrf()) + pid + "}");
+    });
+    http.Get("/api/programs", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req);
+        if (!s) return Error(res, 401, "Not signed in");
+        std::string error, programs = AccountValue(s->Ask("programs"), "programs", error);
+        if (programs.empty()) return Json(res, 502, "{\"error\":" + error + "}");
+        Json(res, 200, "{\"programs\":" + programs + "}");
+    });
+    http.Post("/api/open", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req);
+        if (!s) return Error(res, 401, "Not signed in");
+        if (!csrfOk(req, *s)) return Error(res, 403, "Refused: the request carries no valid token");
+        // Only a program the server lists for this user opens.
+        std::string program = req.get_param_value("program"), error;
+        std::string programs = AccountValue(s->Ask("programs"), "programs", error);
+        if (programs.empty()) return Json(res, 502, "{\"error\":" + error + "}");
+        static const std::regex id("[A-Za-z0-9_]{1,16}");
+        if (!std::regex_match(program, id) || programs.find("{\"id\":" + JsonString(program) + ",") == std::string::npos)
+            return Error(res, 403, "You may not run program " + program);
+        if (program != "QMLK07") return Error(res, 501, "This work center has no module for program " + program);
+        std::shared_ptr<FormHost> form;
+        try {
+            form = s->Open({self, "session", "--server", o.server, "--user", s->User(), o.module});
+        } catch (const std::exception& e) {
+            std::string why = e.what();
+            if (why.rfind("refused:", 0) == 0) return Error(res, 403, "The server refused the sign-in; sign in again");
+            return Error(res, 502, "The program could not be started: " + why);
+        }
+        if (!form->WaitFirstState(std::chrono::seconds(30))) return Error(res, 410, gone);
+        bool ended;
+        std::string state = form->State(ended);
+        if (ended) return Error(res, 410, gone);
+        Json(res, 200, state);
+    });
+    http.Get("/api/jobs", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req, false);
+        if (!s) return Error(res, 401, "Not signed in");
+        std::string error, jobs = AccountValue(s->Ask("jobs"), "jobs", error);
+        if (jobs.empty()) return Json(res, 502, "{\"error\":" + error + "}");
+        Json(res, 200, "{\"jobs\":" + jobs + "}");
+    });
+    // A job's report: its HTML for a frame in the page (server text, so the frame is
+    // sandboxed and its policy lets nothing run or load), or its CSV to save.
+    http.Get("/api/report", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req);
+        if (!s) return Error(res, 401, "Not signed in");
+        std::string ref = req.get_param_value("ref"), format = req.get_param_value("format");
+        if (format.empty()) format = "html";
+        if (!JobReference(ref) || (format != "html" && format != "csv")) return Error(res, 400, "Malformed request");
+        std::string error, document = s->AskDocument("report " + ref + " " + format, error);
+        if (!error.empty()) return Json(res, 404, "{\"error\":" + error + "}");
+        res.set_header("Cache-Control", "no-store");
+        if (format == "csv") {
+            res.set_header("Content-Disposition", "attachment; filename=\"" + ref + ".csv\"");
+            res.set_content(document, "text/csv; charset=utf-8");
+            return;
+        }
+        res.set_header("Content-Security-Policy",
+                       "sandbox; default-src 'none'; style-src 'unsafe-inline'; img-src data:; frame-ancestors 'self'");
+        res.headers.erase("X-Frame-Options");  // this one page may be framed, by the work center only
+        res.set_header("X-Frame-Options", "SAMEORIGIN");
+        res.set_content(document, "text/html; charset=utf-8");
     });
     http.Get("/api/state", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req);
         if (!s) return Error(res, 401, "Not signed in");
+        auto form = s->Form();
+        if (!form) return Json(res, 200, "null");  // no program opened yet
         bool ended;
-        std::string state = s->State(ended);
-        if (ended) return Error(res, 410, "The session's program has ended");
+        std::string state = form->State(ended);
+        if (ended) return Error(res, 410, gone);
         Json(res, 200, state);
     });
     http.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
-        auto s = find(req);
+        auto s = find(req, false);
         if (!s) return Error(res, 401, "Not signed in");
         res.set_header("Cache-Control", "no-store");
-        auto seen = std::make_shared<long>(0);
+        struct Seen {
+            std::shared_ptr<FormHost> form;
+            long version = 0;
+        };
+        auto seen = std::make_shared<Seen>();
         res.set_chunked_content_provider("text/event-stream", [s, seen](size_t, httplib::DataSink& sink) {
+            if (!seen->form) {
+                // Before a program is opened the stream only says it is there.
+                seen->form = s->WaitForm(std::chrono::seconds(15));
+                if (!seen->form && s->Ended()) {
+                    std::string end = "event: end\ndata: {}\n\n";
+                    sink.write(end.data(), end.size());
+                    sink.done();
+                    return true;
+                }
+                if (!seen->form) {
+                    std::string beat = ": still here\n\n";
+                    return sink.write(beat.data(), beat.size());
+                }
+            }
             std::string state;
-            long before = *seen;
-            if (!s->WaitNewer(*seen, state, std::chrono::seconds(15))) {
+            long before = seen->version;
+            if (!seen->form->WaitNewer(seen->version, state, std::chrono::seconds(15))) {
+                if (auto next = s->Form(); next && next != seen->form) {
+                    seen->form = next;  // a program opened anew: its states follow
+                    seen->version = 0;
+                    std::string beat = ": next form\n\n";
+                    return sink.write(beat.data(), beat.size());
+                }
                 std::string end = "event: end\ndata: {}\n\n";
                 sink.write(end.data(), end.size());
                 sink.done();
                 return true;
             }
             s->Touch();
-            std::string event = *seen > before ? "data: " + state + "\n\n" : ": still here\n\n";
+            std::string event = seen->version > before ? "data: " + state + "\n\n" : ": still here\n\n";
             return sink.write(event.data(), event.size());
         });
     });
@@ -492,8 +819,10 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (!csrfOk(req, *s)) return Error(res, 403, "Refused: the request carries no valid token");
         std::string line = InputLine(req);
         if (line.empty()) return Error(res, 400, "Malformed input");
-        std::string state = s->Send(line);
-        if (state.empty()) return Error(res, 410, "The session's program has ended");
+        auto form = s->Form();
+        if (!form) return Error(res, 409, "Open a program first");
+        std::string state = form->Send(line);
+        if (state.empty()) return Error(res, 410, gone);
         Json(res, 200, state);
     });
     http.Post("/api/signout", [&](const httplib::Request& req, httplib::Response& res) {
@@ -516,14 +845,15 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     bool stopping = false;
     std::mutex stopMutex;
     std::condition_variable stopCv;
+    const auto sweepEvery = std::min<std::chrono::seconds>(std::chrono::seconds(30), std::max<std::chrono::seconds>(std::chrono::seconds(1), idleLimit / 4));
     std::thread sweeper([&] {
         std::unique_lock<std::mutex> lock(stopMutex);
-        while (!stopCv.wait_for(lock, std::chrono::seconds(30), [&] { return stopping; })) {
+        while (!stopCv.wait_for(lock, sweepEvery, [&] { return stopping; })) {
             std::vector<std::shared_ptr<Session>> idle;
             {
                 std::lock_guard<std::mutex> g(sessionsMutex);
                 for (auto it = sessions.begin(); it != sessions.end();)
-                    if (it->second->IdleTooLong()) {
+                    if (it->second->IdleLongerThan(idleLimit)) {
                         idle.push_back(it->second);
                         it = sessions.erase(it);
                     } else {

@@ -1,20 +1,33 @@
 #pragma once
 // `velhost web`: the browser work center's gateway. It serves the renderer page, signs users
-// in, and runs each browser session's module in a host process of its own (`velhost session`,
-// see web_session.h), so one user's crash or hang never touches another's:
-//   GET  /                 the page (sign-in, form, dialogs)
+// in, and runs each browser session in processes of its own: `velhost account` (see
+// web_account.h) signed in as the user from the sign-in on, and `velhost session` (see
+// web_session.h) for the form once a program is opened, so one user's crash or hang never
+// touches another's:
+//   GET  /                 the page (sign-in, work center, form, dialogs)
+//   GET  /center.js        the work center around the form (see web_center_page.h)
 //   POST /api/signin       user, password (form fields; header X-Requested-With: velweb)
-//   GET  /api/session      {"user","csrf"} of the cookie's session, else 401
-//   GET  /api/state        the session's latest state (see web_session.h)
+//   GET  /api/session      {"user","csrf"} of the cookie's session, else 401 (with
+//                          VEL_WEB_SHOW_PIDS=1 also "formPid", for tests)
+//   GET  /api/programs     {"programs":[{"id","name","english"}]}: the program master's programs
+//                          the user's rights let them run
+//   POST /api/open         program: starts the form's process unless one runs; answers its state
+//   GET  /api/jobs         {"jobs":[{"ref","program","mode","status","submitted","runAt",
+//                          "started","finished","error","outputs"}]}: the user's own jobs
+//   GET  /api/report       ref, format (html|csv): a done job's output; HTML under a sandbox
+//                          policy, CSV as an attachment
+//   GET  /api/state        the form's latest state (see web_session.h); null before a program
 //   GET  /api/events       the states as Server-Sent Events
 //   POST /api/input        op (click|type|set|key|select|page|answer|close), name, text, index;
 //                          answers the state after the input was processed
-//   POST /api/signout      ends the session and its process
+//   POST /api/signout      ends the session and its processes
 // Sessions are kept by an HttpOnly SameSite=Strict cookie; every POST but the sign-in carries
-// the session's token in X-CSRF-Token. A session idle for 30 minutes ends; at most 64 sessions
+// the session's token in X-CSRF-Token. A session idle for 30 minutes ends (VEL_WEB_IDLE_SECONDS
+// sets another limit; the page refreshing its jobs or events is not use); at most 64 sessions
 // run, and 4 sign-ins at a time (else 503).
-// With --local the gateway starts a private velserver on loopback (the demo data, or
-// VEL_SERVER_DB) so that passwords are checked as on any server.
+// Without --server or --local the gateway uses the installed client's server, and local mode
+// when no client is installed. In local mode it starts a private velserver on loopback (the
+// demo data, or VEL_SERVER_DB) so that passwords are checked as on any server.
 #include <string>
 #include <vector>
 

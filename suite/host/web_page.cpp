@@ -42,6 +42,7 @@ table.c tr.sel{background:#36f;color:#fff}
 <label>Password <input id="password" name="password" type="password" autocomplete="current-password"></label>
 <p><button type="submit">Sign in</button></p>
 </form>
+<div id="center"></div>
 <div id="stage"></div>
 <div id="modal"><div class="box"><div class="title" id="mcap"></div><div class="text" id="mtext"></div><div class="btns" id="mbtns"></div></div></div>
 <div id="log"></div>
@@ -77,11 +78,13 @@ function ended(why) {
   $("stage").replaceChildren(); $("modal").style.display = "none";
   $("signout").hidden = true; $("who").textContent = "";
   $("signin").hidden = false; $("err").textContent = why || "";
+  if (window.velCenter) velCenter.ended();
 }
 function started(info) {
   csrf = info.csrf;
   $("signin").hidden = true; $("signout").hidden = false;
   $("who").textContent = info.user;
+  if (window.velCenter) velCenter.started(info);
   events = new EventSource("/api/events");
   events.onmessage = e => render(JSON.parse(e.data));
   events.addEventListener("end", () => ended("The program of this session has ended."));
@@ -250,7 +253,8 @@ $("signin").addEventListener("submit", async ev => {
 });
 $("signout").addEventListener("click", async () => { await post("/api/signout", {}); ended(""); });
 fetch("/api/session").then(r => r.ok ? r.json() : null).then(info => info ? started(info) : ended(""));
-</script></body></html>
+</script>
+<script src="/center.js"></script></body></html>
 )VELPAGE";
     return page;
 }

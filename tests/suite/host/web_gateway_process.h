@@ -19,8 +19,12 @@ namespace veltest {
 
 class Gateway {
 public:
-    explicit Gateway(const veltest::TempDir& dir) {
-        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--local", "--listen", "127.0.0.1:0"};
+    // `extraEnv`: NAME=VALUE entries the gateway runs with besides the test's own; `mode`:
+    // its server options.
+    explicit Gateway(const veltest::TempDir& dir, const std::vector<std::string>& extraEnv = {},
+                     const std::vector<std::string>& mode = {"--local"}) {
+        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velhost", "web", "--listen", "127.0.0.1:0"};
+        args.insert(args.end(), mode.begin(), mode.end());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
@@ -30,6 +34,7 @@ public:
         }
         env.push_back("VEL_SERVER_DB=" + dir.File("server.db"));
         env.push_back("TMPDIR=" + dir.Path());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

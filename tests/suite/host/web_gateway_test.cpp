@@ -123,8 +123,9 @@ struct Browser {
     Reply Post(const std::string& path, const std::string& body, bool withToken = true) const {
         return Http(port, "POST", path, "Cookie: " + cookie + "\r\n" + (withToken ? "X-CSRF-Token: " + csrf + "\r\n" : ""), body);
     }
-    // The state once the form is up (the session starts its module after signing in).
+    // The state once the form is up (opening the program starts the session's module).
     std::string FormState() const {
+        if (Post("/api/open", "program=QMLK07").status != 200) return "";
         for (int i = 0; i < 300; ++i) {
             Reply r = Get("/api/state");
             if (r.status == 200 && r.body.find("\"form\":{") != std::string::npos) return r.body;

@@ -21,6 +21,7 @@ try {
   console.log("refused " + await page.textContent("#err"));
   await page.fill("#password", "demo");
   await page.click("#signin button[type=submit]");
+  await page.click("[data-program=QMLK07]");
   await page.waitForSelector("[data-name=ed01]");
   const box = await page.evaluate(() => {
     const e = document.querySelector("[data-name=ed01]");

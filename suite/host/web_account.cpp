@@ -1,0 +1,198 @@
+#include "suite/host/web_account.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "platform/net/socket_signin.h"
+#include "platform/text/codepage.h"
+#include "suite/host/client_setup.h"
+#include "suite/host/server_link.h"
+#include "suite/host/web_tree.h"
+
+namespace velhost {
+namespace {
+
+// Columns of a job row as the server answers JobList and JobStatus.
+enum JobColumn { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs };
+
+void Emit(const std::string& json) { std::cout << json << '\n' << std::flush; }
+
+// The server's byte texts are in its data code page (936); documents come as wide texts.
+std::string Text(const vel::Variant& v) {
+    if (v.Type() == vel::VarType::OleStr) return vel::WideToUtf8(v.Wide());
+    if (v.Type() == vel::VarType::String) {
+        try {
+            return vel::CodePageToUtf8(v.Bytes(), vel::kCodePageGB);
+        } catch (const std::exception&) {
+            return v.Bytes();
+        }
+    }
+    if (v.IsEmpty() || v.IsNull()) return "";
+    return v.ToString();
+}
+
+const vel::Variant& Column(const vel::Variant& row, int column) {
+    static const vel::Variant none;
+    if (!row.IsArray() || row.DimCount() != 1 || column + row.LowBound() > row.HighBound()) return none;
+    return row[row.LowBound() + column];
+}
+
+// "yyyy-mm-dd hh:mm:ss", or "" before the time is reached.
+std::string When(const vel::Variant& v) {
+    if (v.IsEmpty() || v.IsNull()) return "";
+    double value = v.ToDate();
+    if (value <= 0) return "";
+    using namespace std::chrono;
+    double whole = std::floor(value);
+    long long seconds = std::llround((value - whole) * 86400.0);
+    if (seconds >= 86400) {
+        whole += 1;
+        seconds -= 86400;
+    }
+    year_month_day ymd{sys_days{days{static_cast<long long>(whole) - 25569}}};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buf;
+}
+
+bool SameUser(std::string a, std::string b) {
+    auto lower = [](std::string& s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    lower(a);
+    lower(b);
+    return a == b;
+}
+
+std::string JobJson(const vel::Variant& row) {
+    auto text = [&](int c) { return JsonString(Text(Column(row, c))); };
+    auto when = [&](int c) { return JsonString(When(Column(row, c))); };
+    return "{\"ref\":" + text(kRef) + ",\"program\":" + text(kProgram) + ",\"mode\":" + text(kMode) +
+           ",\"status\":" + text(kStatus) + ",\"submitted\":" + when(kSubmitted) + ",\"runAt\":" + when(kRunAt) +
+           ",\"started\":" + when(kStarted) + ",\"finished\":" + when(kFinished) + ",\"error\":" + text(kError) +
+           ",\"outputs\":" + text(kOutputs) + "}";
+}
+
+class Account {
+public:
+    Account(std::string user, std::string companyDb) : user_(std::move(user)), companyDb_(std::move(companyDb)) {}
+
+    void Check() { Call("SQLType", {}); }
+
+    // Every program of the program master the user's rights let them run.
+    std::string Programs() {
+        vel::Variant rows = Call("SelectRows", {vel::Variant("ADMMB"), vel::Variant::Of({vel::Variant("MB001"), vel::Variant("MB002"),
+                                                                                          vel::Variant("MB009")}),
+                                                 vel::Variant::Of({}), vel::Variant::Of({})});
+        std::string out = "[";
+        bool first = true;
+        for (int64_t i = rows.IsArray() ? rows.LowBound() : 0; rows.IsArray() && i <= rows.HighBound(); ++i) {
+            std::string id = Text(Column(rows[i], 0));
+            vel::Variant power;
+            try {
+                power = Call("GetPower", {vel::Variant::Of({vel::Variant(companyDb_), vel::Variant(user_), vel::Variant(id),
+                                                            vel::Variant("")})});
+            } catch (const std::exception&) {
+                continue;  // no rights row: not this user's program
+            }
+            // "level,run,print,...": the second field says whether the user may run it.
+            std::string fields = Text(Column(power, 1));
+            size_t comma = fields.find(',');
+            if (comma == std::string::npos || fields.compare(comma + 1, 1, "Y") != 0) continue;
+            out += (first ? "" : ",") + std::string("{\"id\":") + JsonString(id) + ",\"name\":" +
+                   JsonString(Text(Column(rows[i], 1))) + ",\"english\":" + JsonString(Text(Column(rows[i], 2))) + "}";
+            first = false;
+        }
+        return out + "]";
+    }
+
+    // The user's own jobs; an administrator's other users' jobs are not "my jobs".
+    std::string Jobs() {
+        vel::Variant rows = Call("JobList", {vel::Variant(user_)});
+        std::string out = "[";
+        bool first = true;
+        for (int64_t i = rows.IsArray() ? rows.LowBound() : 0; rows.IsArray() && i <= rows.HighBound(); ++i) {
+            if (!SameUser(Text(Column(rows[i], kUser)), user_)) continue;
+            out += (first ? "" : ",") + JobJson(rows[i]);
+            first = false;
+        }
+        return out + "]";
+    }
+
+    std::string Report(const std::string& reference, const std::string& format) {
+        vel::Variant row = Call("JobStatus", {vel::Variant(reference)});
+        if (!SameUser(Text(Column(row, kUser)), user_)) throw vel::Exception("No job " + reference);
+        return Text(Call("JobOutput", {vel::Variant(reference), vel::Variant(format)}));
+    }
+
+private:
+    vel::Variant Call(const std::string& name, std::vector<vel::Variant> args) { return link_.Call(name, args); }
+
+    std::string user_, companyDb_;
+    ServerLink link_;
+};
+
+std::string Failure(const std::exception& e) {
+    std::string why = e.what();
+    try {
+        why = vel::CodePageToUtf8(why, vel::kCodePageGB);
+    } catch (const std::exception&) {
+    }
+    return "{\"ok\":false,\"error\":" + JsonString(why) + "}";
+}
+
+}  // namespace
+
+int RunAccount(const std::vector<std::string>& args) {
+    std::string user, server, companyDb = "DEMO";
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--user") user = args[i + 1];
+        else if (args[i] == "--server") server = args[i + 1];
+        else if (args[i] == "--company-db") companyDb = args[i + 1];
+        else return 2;
+    }
+    if (user.empty() || server.empty() || args.size() % 2) return 2;
+    auto setup = ClientSetup::Prepare(server);
+    // The password comes as the first line of the input, where no other process can read it.
+    std::string password;
+    std::getline(std::cin, password);
+    vel::net::SetServerCredential(user, password);
+    std::fill(password.begin(), password.end(), '\0');
+    UseConfiguredAuthority();
+    Account account(user, companyDb);
+    try {
+        account.Check();
+    } catch (const std::exception& e) {
+        Emit("{\"type\":\"signin\",\"ok\":false,\"error\":" + JsonString(e.what()) + "}");
+        return 1;
+    }
+    Emit("{\"type\":\"signin\",\"ok\":true}");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string request, reference, format;
+        in >> request >> reference >> format;
+        try {
+            if (request == "programs") Emit("{\"ok\":true,\"programs\":" + account.Programs() + "}");
+            else if (request == "jobs") Emit("{\"ok\":true,\"jobs\":" + account.Jobs() + "}");
+            else if (request == "report" && !reference.empty() && (format == "csv" || format == "html"))
+{
+                // The document follows its size line as it is, byte for byte.
+                std::string text = account.Report(reference, format);
+                std::cout << "{\"ok\":true,\"size\":" << text.size() << "}\n" << text << std::flush;
+            }
+            else Emit("{\"ok\":false,\"error\":\"Unknown request\"}");
+        } catch (const std::exception& e) {
+            Emit(Failure(e));
+        }
+    }
+    return 0;
+}
+
+}  // namespace velhost
