@@ -127,6 +127,14 @@ bool FetchFile(const std::string& source, const std::string& destination, long t
         error = "No source or destination";
         return false;
     }
+    const bool address = StartsWithNoCase(source, "file://") || StartsWithNoCase(source, "http://") ||
+                         StartsWithNoCase(source, "https://");
+    // A plain path names the server's file only when it is absolute: a relative one would be
+    // read from whatever directory the host happened to start in.
+    if (!address && source[0] != '/') {
+        error = source + " is neither an absolute path nor an address";
+        return false;
+    }
     if (timeoutSeconds <= 0 || timeoutSeconds > 3600) timeoutSeconds = 60;
     // A stale copy (or anything planted under that name) goes; unlink removes a link itself.
     struct stat st {};
@@ -141,10 +149,7 @@ bool FetchFile(const std::string& source, const std::string& destination, long t
         error = "Cannot create " + destination + ": " + Errno(errno);
         return false;
     }
-    bool ok = StartsWithNoCase(source, "file://") || StartsWithNoCase(source, "http://") ||
-                      StartsWithNoCase(source, "https://")
-                  ? CopyAddress(source, out, timeoutSeconds, maxBytes, error)
-                  : CopyPath(source, out, maxBytes, error);
+    bool ok = address ? CopyAddress(source, out, timeoutSeconds, maxBytes, error) : CopyPath(source, out, maxBytes, error);
     if (::close(out) != 0 && ok) {
         error = "Cannot write " + destination + ": " + Errno(errno);
         ok = false;
