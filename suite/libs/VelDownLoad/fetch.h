@@ -5,7 +5,7 @@
 
 namespace veldl {
 
-// Copies a file path, or a file://, http:// or https:// address (through libcurl), to
+// Copies an absolute file path, or a file://, http:// or https:// address (through libcurl), to
 // `destination`, which is created exclusively and never through an existing link; a stale
 // file of that name is removed first. At most `maxBytes` bytes and `timeoutSeconds` seconds.
 // A partial copy is removed. False with a one-line reason in `error`.
