@@ -133,9 +133,9 @@ public:
 
     std::string Packages() const { return root_ + "/server/S_PKG/"; }
     std::string Viewer() const { return Packages() + "QMLK07S.so"; }
-    // The server publishes `library` as the program's viewer.
+    // The server publishes `library` (its bytes) as the program's viewer.
     void Publish(const std::string& library) const {
-        veltest::MakeZip(Packages() + "qmlk07s.so.zip", {{"QMLK07S.so", ReadFile(library)}});
+        veltest::MakeZip(Packages() + "qmlk07s.so.zip", {{"QMLK07S.so", library}});
     }
     // Plays `script` from the directory `from` (the installation's own when empty).
     std::string Run(const std::string& script, const std::string& from = "") const {
@@ -260,7 +260,7 @@ TEST_F(ViewerRuns, TheUpgraderKeyDecidesWhetherAnInstalledViewerIsReplaced) {
         // An old viewer on this machine; the server publishes a newer one.
         std::ofstream(client.Viewer(), std::ios::binary) << old;
         fs::last_write_time(client.Viewer(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-        client.Publish(Built("QMLK07S.so"));
+        client.Publish(viewer);
 
         std::string out = client.Run(kQuery);
         EXPECT_EQ(ReadFile(client.Viewer()) == viewer, c.updated) << out;
@@ -298,14 +298,18 @@ TEST_F(ViewerRuns, AMissingArchiveIsOfferedAgainAndThenGivenUp) {
 
 TEST_F(ViewerRuns, AViewerThatFailsIsNamedToTheUser) {
     struct Case {
-        const char* fixture;
-        std::string shown;  // after the package directory
-    } cases[] = {{"test_viewer_throws.so", "The report J7-1 has no rows to show;"},
-                 {"test_viewer_exportless.so", "Viewer library %s has no export GetSvrController;"}};
+        const char* name;
+        std::string library;  // what the server publishes as the viewer
+        std::string shown;    // %s: the viewer's path on this machine
+    } cases[] = {
+        {"throws", ReadFile(Built("test_viewer_throws.so")), "The report J7-1 has no rows to show;"},
+        {"exportless", ReadFile(Built("test_viewer_exportless.so")), "Viewer library %s has no export GetSvrController;"},
+        {"no library", "not a library", "Viewer library %s cannot be loaded: %s: file too short;"},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        InstalledClient client(dir_.File(c.fixture), "1");
-        client.Publish(Built(c.fixture));
+        SCOPED_TRACE(c.name);
+        InstalledClient client(dir_.File(c.name), "1");
+        client.Publish(c.library);
         std::string shown = std::regex_replace(c.shown, std::regex("%s"), client.Viewer());
         std::string out = client.Run(kQuery);
         EXPECT_NE(out.find("\ndialog information " + shown + "\n"), std::string::npos) << out;
