@@ -311,6 +311,14 @@ std::string InputLine(const httplib::Request& req) {
     if (op == "page" && named && number()) return "page " + n + " " + index;
     if (op == "answer" && std::regex_match(n, button)) return "answer " + n;
     if (op == "close") return "close";
+    // The host's windows: candidate numbers picked from the lookup table, a day of the calendar.
+    static const std::regex day("none|\\d{8}");
+    auto picks = [&] {
+        return text == "none" || (text.size() >= 2 && text.size() < 4096 && text.front() == '[' && text.back() == ']' &&
+                                  text.find_first_not_of("0123456789,", 1) == text.size() - 1);
+    };
+    if (op == "pick" && picks()) return "pick " + text;
+    if (op == "date" && std::regex_match(text, day)) return "date " + text;
     return "";
 }
 

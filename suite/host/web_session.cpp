@@ -96,6 +96,59 @@ public:
         return more;
     }
 
+    // "popup MENU" opens a menu the form names; anything else is a file the person opens.
+    void ShellOpen(const std::string& target, const std::string& parameters) override {
+        if (target == "popup") {
+            popup_ = vel::AnsiToUtf8(parameters);
+            return;
+        }
+        ScriptPlayer::ShellOpen(target, parameters);
+    }
+    std::string TakePopup() {
+        std::string p;
+        p.swap(popup_);
+        return p;
+    }
+
+    // The host's own window (lookup table, calendar) stays up until the person answers it
+    // with a "pick" or "date" line or closes it ("pick none", "date none"); other input is
+    // refused meanwhile.
+    void AskWindow(const std::string& window, HostAnswers& answers) {
+        std::string saved = window_;
+        window_ = window;
+        std::string line;
+        while (std::getline(script_, line)) {
+            std::istringstream in(line);
+            std::string cmd, rest;
+            in >> cmd;
+            std::getline(in, rest);
+            size_t b = rest.find_first_not_of(' ');
+            rest = b == std::string::npos ? "" : rest.substr(b);
+            bool lookup = window.find("\"type\":\"lookup\"") != std::string::npos;
+            if (lookup && cmd == "pick") {
+                try {
+                    if (rest != "none") answers.picks.push_back(vel::ParseJson(rest));
+                    break;
+                } catch (const std::exception& e) {
+                    refused_ = std::string("not a pick: ") + e.what();
+                    continue;
+                }
+            }
+            if (!lookup && cmd == "date") {
+                if (rest.size() == 8 && rest.find_first_not_of("0123456789") == std::string::npos) {
+                    answers.dates.push_back(rest);
+                    break;
+                }
+                if (rest == "none") break;
+                refused_ = "not a date: " + rest;
+                continue;
+            }
+            refused_ = lookup ? "pick from the lookup window first" : "pick a date first";
+        }
+        window_ = saved;
+    }
+    const std::string& Window() const { return window_; }
+
     vel::TCustomForm* ShownForm(vel::HWND mainForm) const {
         for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
             if (auto* form = dynamic_cast<vel::TCustomForm*>(vel::FindControl(*it))) return form;
@@ -143,6 +196,8 @@ private:
     std::istream& script_;
     std::vector<vel::HWND> modal_;
     std::string dialog_;
+    std::string window_;
+    std::string popup_;
     std::string refused_;
 };
 
@@ -230,13 +285,17 @@ int RunSession(const std::vector<std::string>& args) {
             if (playerRef)
                 if (std::string r = playerRef->TakeRefusal(); !r.empty()) log << "error: " << r << std::endl;
             std::string dialog = playerRef && !playerRef->Dialog().empty() ? playerRef->Dialog() : "null";
+            std::string window = playerRef && !playerRef->Window().empty() ? playerRef->Window() : "null";
+            std::string popup = playerRef ? playerRef->TakePopup() : "";
             Emit("{\"type\":\"state\",\"seq\":" + std::to_string(++seq) + ",\"form\":" +
-                 (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"log\":" + LogJson(log) + "}");
+                 (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"window\":" + window +
+                 ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) + ",\"log\":" + LogJson(log) + "}");
         },
         [&](const std::string& line) { return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log); });
     std::istream script(&lines);
     SessionPlayer player(script, log, answers);
     playerRef = &player;
+    answers.ask = [&](const std::string& window) { player.AskWindow(window, answers); };
     vel::SetPresenter(&player);
     vel::Application().OnException = [&log](const std::exception& e) { log << "exception " << e.what() << std::endl; };
     LoadedModule loaded(module);
