@@ -90,9 +90,6 @@ std::string MenuName(vel::TComponent& c, const char* property) {
 
 void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* form, std::string& out) {
     out += "{\"class\":" + JsonString(c.ClassName()) + ",\"kinds\":" + Kinds(c) + ",\"name\":" + JsonString(c.Name());
-    // Input names a control by its name when the form owns it, else by its parent's name and
-    // its own ("sp03.chkUserChoice").
-    if (c.Owner() == form) out += ",\"own\":true";
     out += ",\"left\":" + Num(c.Left()) + ",\"top\":" + Num(c.Top());
     out += ",\"width\":" + Num(c.Width()) + ",\"height\":" + Num(c.Height());
     out += ",\"caption\":" + Text(c.Caption());
@@ -101,6 +98,9 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
     out += ",\"font\":" + FontJson(c.Font());
     if (c.ShowHint() && !c.Hint().empty()) out += ",\"hint\":" + Text(c.Hint());
     if (&c == focus) out += ",\"focus\":true";
+    // Input names a control by its name when the form owns it, else by its parent's name and
+    // its own ("sp03.chkUserChoice").
+    if (c.Owner() == form) out += ",\"own\":true";
     if (vel::IsPublishedProp(c, "Checked")) out += ",\"checked\":" + std::string(Bool(vel::GetPropValue(c, "Checked").ToBool()));
     if (auto* edit = dynamic_cast<vel::TCustomEdit*>(&c)) {
         if (edit->ReadOnly()) out += ",\"readOnly\":true";
