@@ -236,6 +236,12 @@ public:
         }
         return true;
     }
+    // The file the session's module opened under `token`; "" for any other token.
+    std::string OpenedFile(const std::string& token) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = opened_.find(token);
+        return it == opened_.end() ? "" : it->second;
+    }
     std::string State(bool& ended) {
         std::lock_guard<std::mutex> lock(mutex_);
         ended = ended_;
@@ -247,6 +253,7 @@ private:
         std::string line;
         while (child_.ReadLine(line, pending_, -1)) {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (TakeOpened(line)) continue;
             state_ = line;
             ++version_;
             changed_.notify_all();
@@ -256,7 +263,25 @@ private:
         changed_.notify_all();
     }
 
+    // {"type":"open","token":T,"path":HEX}: a file the module opened, kept for this session.
+    bool TakeOpened(const std::string& line) {
+        static const std::string head = "{\"type\":\"open\",\"token\":\"", middle = "\",\"path\":\"", tail = "\"}";
+        if (line.rfind(head, 0) != 0) return false;
+        std::string token = line.substr(head.size(), 48);
+        size_t at = head.size() + 48;
+        if (token.size() != 48 || token.find_first_not_of("0123456789abcdef") != std::string::npos ||
+            line.compare(at, middle.size(), middle) != 0 || line.size() < at + middle.size() + tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            return true;  // malformed: dropped, never taken for a state
+        std::string hex = line.substr(at + middle.size(), line.size() - tail.size() - at - middle.size()), path;
+        if (hex.empty() || hex.size() % 2 || hex.size() > 8192 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return true;
+        for (size_t i = 0; i < hex.size(); i += 2) path += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        if (opened_.size() < 256) opened_[token] = path;
+        return true;
+    }
+
     std::string user_, csrf_;
+    std::map<std::string, std::string> opened_;
     Child child_;
     std::string pending_;
     std::thread reader_;
@@ -503,6 +528,23 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::string state = s->Send(line);
         if (state.empty()) return Error(res, 410, "The session's program has ended");
         Json(res, 200, state);
+    });
+    // A file the session's module opened (a report), to that session only.
+    http.Get(R"(/api/open/([0-9a-f]{48}))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req);
+        if (!s) return Error(res, 401, "Not signed in");
+        std::string path = s->OpenedFile(req.matches[1].str());
+        std::ifstream in(path, std::ios::binary);
+        if (path.empty() || !in) return Error(res, 404, "No such file");
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string ext = std::filesystem::path(path).extension().string();
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const char* type = ext == ".html" || ext == ".htm" ? "text/html; charset=utf-8" : ext == ".csv" ? "text/csv; charset=utf-8"
+                           : ext == ".txt" ? "text/plain; charset=utf-8" : ext == ".pdf" ? "application/pdf" : "application/octet-stream";
+        // A report's page gets an origin of its own: nothing in it can act for the session.
+        res.set_header("Content-Security-Policy", "sandbox");
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(body, type);
     });
     http.Post("/api/signout", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req);

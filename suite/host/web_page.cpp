@@ -13,6 +13,7 @@ const char* const kBody = R"VELPAGE(</style></head><body>
 <label>Password <input id="password" name="password" type="password" autocomplete="current-password"></label>
 <p><button type="submit">Sign in</button></p>
 </form>
+<div id="opened"></div>
 <div id="stage"></div>
 <div id="menu"></div>
 <div id="modal" class="layer"><div class="box"><div class="title" id="mcap"></div><div class="kind" id="mkind"></div><div class="text" id="mtext"></div><div class="btns" id="mbtns"></div></div></div>
@@ -49,6 +50,7 @@ function ended(why) {
   if (events) events.close();
   events = null; csrf = "";
   renderForm(null);
+  $("opened").replaceChildren();
   for (const id of ["modal", "lookup", "calendar", "menu"]) $(id).style.display = "none";
   shownWindow = "";
   $("signout").hidden = true; $("who").textContent = "";
@@ -73,6 +75,7 @@ function render(state) {
   showDialog(state.dialog);
   showWindow(state.window);
   if (state.popup) showPopup(state.popup);
+  if (state.open) showOpened(state.open);
   if (!state.dialog && !state.window) followFocus();
   if (state.log && state.log.length) $("log").textContent = state.log.join("\n");
 }

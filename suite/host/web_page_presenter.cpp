@@ -57,6 +57,14 @@ function showDialog(d) {
   m.style.display = "flex";
   if (!m.contains(document.activeElement) && btns.firstChild) btns.firstChild.focus();
 }
+// A file the module opened (a report) opens in a new tab; the link stays for a blocked pop-up.
+function showOpened(o) {
+  const a = el("a", "", o.name);
+  a.href = o.url; a.target = "_blank"; a.rel = "noopener";
+  $("opened").replaceChildren(document.createTextNode("Opened: "), a);
+  const w = window.open(o.url, "_blank");
+  if (w) w.opener = null;
+}
 let shownWindow = "";
 function showWindow(w) {
   const sig = w ? JSON.stringify(w) : "";

@@ -14,6 +14,7 @@ body{margin:0;font:13px sans-serif;background:#ddd}
 #signin input{width:100%;box-sizing:border-box}
 #err{color:#a00;min-height:1em}
 #stage{position:relative;margin:12px}
+#opened{margin:8px 12px 0}
 .form{position:relative;background:#d4d0c8;box-shadow:0 0 0 1px #666;overflow:hidden}
 .title{background:#0a246a;color:#fff;padding:2px 4px;font-weight:bold;box-sizing:border-box}
 .c{position:absolute;box-sizing:border-box;margin:0;padding:0;overflow:hidden;font:inherit;color:inherit}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,6 +27,16 @@ namespace velhost {
 namespace {
 
 void Emit(const std::string& json) { std::cout << json << '\n' << std::flush; }
+
+std::string RandomHex(size_t bytes) {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string raw(bytes, '\0');
+    if (!random.read(raw.data(), static_cast<std::streamsize>(bytes))) throw std::runtime_error("no randomness");
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : raw) out += std::string{digits[ch >> 4], digits[ch & 15]};
+    return out;
+}
 
 // The player's script: lines from the gateway. Before it blocks for the next line the
 // previous one has been processed, so that is when the session shows the browser its state.
@@ -103,6 +115,22 @@ public:
             return;
         }
         ScriptPlayer::ShellOpen(target, parameters);
+        std::error_code ec;
+        std::string path = vel::AnsiToUtf8(target);
+        if (!std::filesystem::is_regular_file(path, ec)) return;
+        // The gateway serves the file under an unguessable name to this session only; the
+        // browser learns the name, never the path.
+        std::string token = RandomHex(24), hexPath;
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char ch : path) hexPath += std::string{digits[ch >> 4], digits[ch & 15]};
+        Emit("{\"type\":\"open\",\"token\":\"" + token + "\",\"path\":\"" + hexPath + "\"}");
+        opened_ = "{\"url\":" + JsonString("/api/open/" + token) + ",\"name\":" +
+                  JsonString(std::filesystem::path(path).filename().string()) + "}";
+    }
+    std::string TakeOpened() {
+        std::string o;
+        o.swap(opened_);
+        return o;
     }
     std::string TakePopup() {
         std::string p;
@@ -198,6 +226,7 @@ private:
     std::string dialog_;
     std::string window_;
     std::string popup_;
+    std::string opened_;
     std::string refused_;
 };
 
@@ -287,9 +316,11 @@ int RunSession(const std::vector<std::string>& args) {
             std::string dialog = playerRef && !playerRef->Dialog().empty() ? playerRef->Dialog() : "null";
             std::string window = playerRef && !playerRef->Window().empty() ? playerRef->Window() : "null";
             std::string popup = playerRef ? playerRef->TakePopup() : "";
+            std::string opened = playerRef ? playerRef->TakeOpened() : "";
             Emit("{\"type\":\"state\",\"seq\":" + std::to_string(++seq) + ",\"form\":" +
                  (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"window\":" + window +
-                 ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) + ",\"log\":" + LogJson(log) + "}");
+                 ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) +
+                 ",\"open\":" + (opened.empty() ? std::string("null") : opened) + ",\"log\":" + LogJson(log) + "}");
         },
         [&](const std::string& line) { return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log); });
     std::istream script(&lines);

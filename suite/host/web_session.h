@@ -10,7 +10,9 @@
 //        line {"type":"state","seq":N,"form":TREE,"dialog":null|{...},"window":null|{...},
 //        "popup":null|"MENU","log":[...]}: window is {"type":"lookup","kind","variant","multiple",
 //        "typed","columns":[...],"rows":[[...]]} or {"type":"date","start":"yyyymmdd"|""}; popup
-//        names one of the form tree's "menus" the module has just opened.
+//        names one of the form tree's "menus" the module has just opened; open is
+//        {"url":"/api/open/TOKEN","name":...} when the module opened a file. Before such a
+//        state comes {"type":"open","token":TOKEN,"path":HEX-OF-UTF8-PATH} for the gateway.
 // The process ends when its input ends or its form is gone.
 //   velhost session --server HOST:PORT --user U [--company C --db D] PATH/MODULE.so
 #include <string>
