@@ -1,6 +1,7 @@
 // The QMLK07 form drawn and worked in a real headless Chromium (browser/web_form_check.mjs):
 // every visible control at the bounds the session's tree gives, the lookup window as a table,
-// the calendar, a scheme named as markup shown as text, OK and the job reference. Skipped
+// the calendar, a scheme named as markup shown as text, the menu beside OK, OK and the job
+// reference. Skipped
 // where scripts/setup has not installed the browser and the driver.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ TEST(WebBrowser, TheFormStandsAtItsBoundsAndItsLookupCalendarAndDialogsWork) {
     EXPECT_TRUE(Has(out, "chk04 checked")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("date picked (\\d{4})(\\d\\d)(\\d\\d) shows \\1/\\2/\\3\n"))) << out;
     EXPECT_TRUE(Has(out, "scheme shown as text yes (<img src=x onerror=a)")) << out;
+    EXPECT_TRUE(Has(out, "menu miOKExit=处理后直接退出作业(C),miOKNoExit=处理后并不退出作业(B)")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("dialog 作业已送出，作业编号：J\\d{8}-\\d+\n"))) << out;
     EXPECT_TRUE(Has(out, "answered")) << out;
     EXPECT_EQ(out.find("browser dialog"), std::string::npos) << out;

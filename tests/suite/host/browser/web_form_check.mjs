@@ -2,7 +2,8 @@
 // control stands where the session's control tree puts it; the year-month by keystrokes; the
 // warehouse lookup from sp03's button as a table (filtered once, two rows ticked); differences
 // only ticked off and on; the run date's calendar; a scheme whose name is markup saved through
-// the save dialog shows as text and runs nothing; OK and the job-reference dialog. Prints one
+// the save dialog shows as text and runs nothing; the menu beside OK; OK and the job-reference
+// dialog. Prints one
 // line per finding; exits 1 at the first thing that does not happen.
 //   node web_form_check.mjs URL [SCREENSHOT-ON-FAILURE.png]
 import { chromium } from "playwright-core";
@@ -18,7 +19,7 @@ try {
   page.on("pageerror", e => scriptErrors.push(String(e)));
   // Nothing the page shows may open a browser dialog of its own (alert, confirm).
   page.on("dialog", async d => { console.log("browser dialog " + d.message()); await d.dismiss(); });
-  page.setDefaultTimeout(30000);
+  page.setDefaultTimeout(Number(process.env.VEL_BROWSER_TIMEOUT) || 30000);
   await page.goto(url);
   await page.fill("#user", "DS");
   await page.fill("#password", "demo");
@@ -133,6 +134,14 @@ try {
   const texts = await page.$$eval("[data-name=lstCondition] td", tds => tds.map(t => t.textContent));
   const images = await page.$$eval("[data-name=lstCondition] img", imgs => imgs.length);
   console.log("scheme shown as text " + (texts.includes(kept) && images === 0 ? "yes" : "no") + " (" + kept + ")");
+
+  // The arrow beside OK opens the module's menu; Escape closes it without a pick.
+  await page.click("[data-name=btnSpd]");
+  await page.waitForSelector("#menu[style*=block] [data-item]");
+  console.log("menu " + (await page.$$eval("#menu [data-item]", ds => ds.map(d => d.dataset.item + "=" + d.textContent))).join(","));
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("#menu", { state: "hidden" });
+
   await page.click("[data-name=btnOk]");
   await page.waitForSelector("#modal[style*=flex]");
   console.log("dialog " + await page.textContent("#mtext"));
