@@ -1,8 +1,7 @@
 // The QMLK07 form drawn and worked in a real headless Chromium (browser/web_form_check.mjs):
 // every visible control at the bounds the session's tree gives, the lookup window as a table,
 // the calendar, a scheme named as markup shown as text, the menu beside OK, OK and the job
-// reference. Skipped
-// where scripts/setup has not installed the browser and the driver.
+// reference. Skipped where scripts/setup has not installed the browser and the driver.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
