@@ -33,7 +33,7 @@ struct Headings {
 const Headings kHeadings[] = {
     {"INVMB", {"品号", "品名", "规格", "库存单位", "类别"}},
     {"CMSMC", {"仓库编号", "仓库名称", "仓库性质"}},
-    {"CMSMS", {"编号", "名称", "一", "二", "三"}},
+    {"CMSMS", {"编号", "名称", "内容一", "内容二", "内容三"}},
 };
 
 // The window a person sees: the request's table, its columns and the candidate rows.

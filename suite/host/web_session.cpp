@@ -322,7 +322,15 @@ int RunSession(const std::vector<std::string>& args) {
                  ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) +
                  ",\"open\":" + (opened.empty() ? std::string("null") : opened) + ",\"log\":" + LogJson(log) + "}");
         },
-        [&](const std::string& line) { return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log); });
+        [&](const std::string& line) {
+            // A pick or a date answers the host's window that is up; queued ahead of one, it
+            // would answer a later window the person has not seen.
+            if ((line.rfind("pick", 0) == 0 || line.rfind("date", 0) == 0) && playerRef && playerRef->Window().empty()) {
+                log << "error: no lookup window or calendar is open" << std::endl;
+                return true;
+            }
+            return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log);
+        });
     std::istream script(&lines);
     SessionPlayer player(script, log, answers);
     playerRef = &player;

@@ -21,6 +21,9 @@ try {
   console.log("refused " + await page.textContent("#err"));
   await page.fill("#password", "demo");
   await page.click("#signin button[type=submit]");
+  // The work center may list the programs first; the form opens from its entry.
+  await page.waitForSelector("[data-program=QMLK07], [data-name=ed01]");
+  if (await page.$("[data-program=QMLK07]")) await page.click("[data-program=QMLK07]");
   await page.waitForSelector("[data-name=ed01]");
   const box = await page.evaluate(() => {
     const e = document.querySelector("[data-name=ed01]");
