@@ -47,8 +47,8 @@ function showDialog(d) {
   if (m.dataset.sig !== sig) {
     m.dataset.sig = sig;
     btns.replaceChildren();
-    d.buttons.forEach(b => {
-      const e = el("button", "", b.charAt(0).toUpperCase() + b.slice(1));
+    d.buttons.forEach((b, i) => {
+      const e = el("button", "", plain((d.captions || [])[i] || b.charAt(0).toUpperCase() + b.slice(1)));
       e.dataset.answer = b;
       e.addEventListener("click", () => input({op: "answer", name: b}));
       btns.append(e);

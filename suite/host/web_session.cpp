@@ -86,7 +86,7 @@ public:
         for (const ButtonName& b : kButtons)
             if (request.buttons & b.flag) buttons.push_back({b.name, b.result});
         if (buttons.empty()) buttons.push_back({"ok", vel::mrOk});
-        return Ask(vel::DialogTypeName(request.type), request.caption, request.text, buttons);
+        return Ask(vel::DialogTypeName(request.type), request.caption, request.text, buttons, request.buttonCaptions);
     }
 
     int MessageBox(const std::string& text, const std::string& caption, int flags) override {
@@ -188,12 +188,19 @@ private:
     // Shows the dialog with the next state and waits for an "answer" line naming one of its
     // buttons; anything else is refused while the dialog is up. No more input: cancel.
     int Ask(const std::string& kind, const std::string& caption, const std::string& text,
-            const std::vector<std::pair<std::string, int>>& buttons) {
+            const std::vector<std::pair<std::string, int>>& buttons, const std::vector<std::string>& captions = {}) {
         std::string saved = dialog_;
         dialog_ = "{\"kind\":" + JsonString(kind) + ",\"caption\":" + JsonString(vel::AnsiToUtf8(caption)) +
                   ",\"text\":" + JsonString(vel::AnsiToUtf8(text)) + ",\"buttons\":[";
         for (size_t i = 0; i < buttons.size(); ++i) dialog_ += (i ? "," : "") + JsonString(buttons[i].first);
-        dialog_ += "]}";
+        dialog_ += "]";
+        // The captions the caller gave its buttons, in button order.
+        if (!captions.empty()) {
+            dialog_ += ",\"captions\":[";
+            for (size_t i = 0; i < captions.size(); ++i) dialog_ += (i ? "," : "") + JsonString(vel::AnsiToUtf8(captions[i]));
+            dialog_ += "]";
+        }
+        dialog_ += "}";
         int result = vel::mrCancel;
         std::string line;
         while (std::getline(script_, line)) {

@@ -280,6 +280,10 @@ TEST_F(WebGateway, TheLookupWindowAndTheCalendarTakeOnlyTheirOwnAnswers) {
     Reply dated = b.Post("/api/input", "op=date&text=20261231");
     EXPECT_NE(dated.body.find("\"window\":null"), std::string::npos);
     EXPECT_TRUE(std::regex_search(dated.body, std::regex("\"name\":\"edPrintDate\",[^}]*\"caption\":\"2026.12.31\""))) << dated.body.substr(0, 300);
+    // Files the module opens are served by names the session gives out, to its cookie only.
+    const std::string unknown = "/api/open/" + std::string(48, 'a');
+    EXPECT_EQ(b.Get(unknown).status, 404);
+    EXPECT_EQ(Http(gateway_->Port(), "GET", unknown).status, 401);
     EXPECT_EQ(b.Post("/api/signout", "").status, 200);
 }
 
