@@ -48,7 +48,7 @@ async function send(params) {
 }
 function ended(why) {
   if (events) events.close();
-  events = null; csrf = "";
+  events = null; csrf = ""; lastSeq = 0;
   renderForm(null);
   $("opened").replaceChildren();
   for (const id of ["modal", "lookup", "calendar", "menu"]) $(id).style.display = "none";
@@ -65,11 +65,12 @@ function started(info) {
   events.addEventListener("end", () => ended("The program of this session has ended."));
   fetch("/api/state").then(r => r.ok ? r.json() : null).then(s => s && render(s));
 }
-// States arrive both as answers to inputs and as events; an older one never undoes a newer.
+// States arrive both as answers to inputs and as events: each is shown once (a menu or a
+// file it opens opens once), and an older one never undoes a newer.
 let lastSeq = 0;
 function render(state) {
   if (!state || state.type !== "state") return;
-  if (state.seq && state.seq < lastSeq) return;
+  if (state.seq && state.seq <= lastSeq) return;
   lastSeq = state.seq || lastSeq;
   renderForm(state.form);
   showDialog(state.dialog);
