@@ -19,10 +19,10 @@ body{margin:0;font:13px sans-serif;background:#ddd}
 .title{background:#0a246a;color:#fff;padding:2px 4px;font-weight:bold;box-sizing:border-box}
 .c{position:absolute;box-sizing:border-box;margin:0;padding:0;overflow:hidden;font:inherit;color:inherit}
 .c.focus{outline:2px solid #36f;outline-offset:-1px}
-.lbl{white-space:pre;background:transparent;line-height:1.15}
+.lbl{white-space:pre;background:transparent;line-height:1.2;overflow:visible}
 .grp{background:transparent}
 .grp>.frame{position:absolute;left:0;right:0;top:7px;bottom:0;box-shadow:inset 0 0 0 1px #888;pointer-events:none}
-.grp>.legend{position:absolute;left:8px;top:0;padding:0 2px;background:#d4d0c8;white-space:pre;line-height:1.15}
+.grp>.legend{position:absolute;left:8px;top:0;padding:0 2px;background:#d4d0c8;white-space:pre;line-height:1}
 .pnl{box-shadow:inset 0 0 0 1px #aaa}
 .split{cursor:col-resize}
 input.c,textarea.c{border:1px solid #7a7a7a;background:#fff;padding:0 2px}
