@@ -14,7 +14,7 @@ const CLASS_KIND = {TLabel: "label", TMemo: "memo", TSpinEdit: "spin", TCustomEd
   TGroupBox: "group", TToolBar: "panel", TCustomPanel: "panel", TSplitter: "splitter"};
 function kindOf(n) {
   if (n.paint) return "canvas";
-  for (const k of n.kinds || [n.class]) if (CLASS_KIND[k]) return CLASS_KIND[k];
+  for (const k of classes[n.class] || [n.class]) if (CLASS_KIND[k]) return CLASS_KIND[k];
   return "box";
 }
 function colour(c) {
@@ -26,13 +26,15 @@ function fontCss(f) {
 }
 // "&Save" shows as "Save"; "&&" is one "&".
 function plain(caption) { return (caption || "").replace(/&(.)/g, "$1"); }
-// Pictures travel as "WxH:RRGGBB..."; an image is cut out of the strip and keyed by its
-// transparent colour.
+// Pictures travel once per state as "WxH:RRGGBB..." and controls name them by number; an
+// image is cut out of the strip and keyed by its transparent colour.
+let classes = {}, statePictures = [];
 const pictures = new Map();
 function picture(b, index) {
-  const key = b.hex + "|" + index + "|" + b.transparent;
+  const hex = statePictures[b.picture] || "";
+  const key = hex + "|" + index + "|" + b.transparent;
   if (pictures.has(key)) return pictures.get(key);
-  const m = /^(\d+)x(\d+):([0-9A-Fa-f]*)$/.exec(b.hex);
+  const m = /^(\d+)x(\d+):([0-9A-Fa-f]*)$/.exec(hex);
   if (!m) return "";
   const w = +m[1], h = +m[2], each = Math.max(1, Math.floor(w / (b.images || 1)));
   const cv = document.createElement("canvas");
@@ -206,7 +208,7 @@ function update(rec, n, kind) {
     if (rec.field) rec.field.style.width = Math.max(0, n.width - 14) + "px";
     break;
   case "button": case "speed": {
-    const sig = JSON.stringify([n.caption, n.glyph && n.glyph.hex, n.enabled, n.dropdownMenu]);
+    const sig = JSON.stringify([n.caption, n.glyph && statePictures[n.glyph.picture], n.enabled, n.dropdownMenu]);
     if (rec.sig !== sig) {
       rec.sig = sig;
       e.replaceChildren();
@@ -279,7 +281,7 @@ function update(rec, n, kind) {
   }
   case "group": rec.legend.textContent = plain(n.caption); rec.legend.hidden = !n.caption; break;
   case "canvas": {
-    const sig = JSON.stringify([n.paint, n.width, n.height]);
+    const sig = JSON.stringify([n.paint.map(op => op.bitmap ? [op.rect, statePictures[op.bitmap.picture]] : op), n.width, n.height]);
     if (rec.sig !== sig) { rec.sig = sig; paint(e, n); }
     break;
   }
@@ -331,6 +333,10 @@ function renderForm(f) {
   formRoot.style.width = f.width + "px"; formRoot.style.height = f.height + "px";
   if (f.font) formRoot.style.font = fontCss(f.font);
   menus = f.menus || {};
+  classes = f.classes || {};
+  statePictures = f.pictures || [];
+  // The cache keeps what this form shows, not every picture ever seen.
+  if (pictures.size > 512) pictures.clear();
   const seen = new Set();
   placeChildren(formRoot, f.children.map(ch => sync(ch, ch.name, seen)));
   for (const p of Array.from(elements.keys())) if (!seen.has(p)) elements.delete(p);

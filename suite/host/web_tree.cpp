@@ -1,6 +1,7 @@
 #include "suite/host/web_tree.h"
 
 #include <cstdio>
+#include <map>
 
 #include "platform/graphics/color.h"
 #include "platform/text/codepage.h"
@@ -33,23 +34,43 @@ std::string FontJson(const vel::TFont& f) {
            ",\"color\":" + Rgb(f.color) + ",\"style\":" + Num(f.style) + "}";
 }
 
-// A picture as its pixels ("WxH:RRGGBB..."), its transparent colour and how many images it
-// holds side by side; the page turns it into an image.
-std::string BitmapJson(const vel::TBitmap& b, int images) {
-    return "{\"hex\":" + JsonString(b.ToHex()) + ",\"transparent\":" + (b.Transparent() ? Rgb(b.TransparentColor()) : std::string("-1")) +
-           ",\"key\":" + Rgb(b.TransparentColor()) + ",\"images\":" + Num(images < 1 ? 1 : images) + "}";
-}
+// What the tree shares between controls: each picture's pixels and each class's ancestry are
+// written once, at the root, and controls refer to them.
+struct Shared {
+    std::map<std::string, int> pictureIndex;
+    std::string pictures;
+    std::map<std::string, std::string> classes;
 
-// The class and its ancestors, nearest first: the page draws a control as the nearest class
-// it knows, so a new control class shows as what it derives from.
-std::string Kinds(const vel::TPersistent& c) {
-    std::string out = "[";
-    for (const vel::ClassInfo* k = &c.Class(); k; k = k->parent) out += (out.size() > 1 ? "," : "") + JsonString(k->name);
-    return out + "]";
-}
+    // A picture: its number among the tree's pictures ("WxH:RRGGBB..."), its transparent
+    // colour and how many images it holds side by side; the page turns it into an image.
+    std::string Bitmap(const vel::TBitmap& b, int images) {
+        std::string hex = b.ToHex();
+        auto [it, added] = pictureIndex.emplace(hex, static_cast<int>(pictureIndex.size()));
+        if (added) pictures += (it->second ? "," : "") + JsonString(hex);
+        return "{\"picture\":" + Num(it->second) + ",\"transparent\":" + (b.Transparent() ? Rgb(b.TransparentColor()) : std::string("-1")) +
+               ",\"key\":" + Rgb(b.TransparentColor()) + ",\"images\":" + Num(images < 1 ? 1 : images) + "}";
+    }
+    // The class and its ancestors, nearest first: the page draws a control as the nearest
+    // class it knows, so a new control class shows as what it derives from.
+    void Class(const vel::TPersistent& c) {
+        if (classes.count(c.ClassName())) return;
+        std::string out = "[";
+        for (const vel::ClassInfo* k = &c.Class(); k; k = k->parent) out += (out.size() > 1 ? "," : "") + JsonString(k->name);
+        classes[c.ClassName()] = out + "]";
+    }
+    std::string Json() const {
+        std::string out = ",\"pictures\":[" + pictures + "],\"classes\":{";
+        bool first = true;
+        for (const auto& [name, kinds] : classes) {
+            out += (first ? "" : ",") + JsonString(name) + ":" + kinds;
+            first = false;
+        }
+        return out + "}";
+    }
+};
 
 // What an owner-drawn control records when it paints, in its own coordinates.
-std::string PaintJson(vel::TControl& c) {
+std::string PaintJson(vel::TControl& c, Shared& shared) {
     vel::TCanvas canvas;
     c.Paint(canvas);
     if (canvas.Ops().empty()) return "";
@@ -62,7 +83,7 @@ std::string PaintJson(vel::TControl& c) {
         out += "\"op\":\"" + std::string(kinds[op.kind]) + "\",\"rect\":[" + Num(op.rect.left) + "," + Num(op.rect.top) + "," +
                Num(op.rect.right) + "," + Num(op.rect.bottom) + "],\"color\":" + Rgb(op.color);
         if (op.kind == vel::DrawOp::Text) out += ",\"text\":" + Text(op.text) + ",\"font\":" + FontJson(op.font);
-        if (op.kind == vel::DrawOp::Bitmap && !op.bitmap.Empty()) out += ",\"bitmap\":" + BitmapJson(op.bitmap, 1);
+        if (op.kind == vel::DrawOp::Bitmap && !op.bitmap.Empty()) out += ",\"bitmap\":" + shared.Bitmap(op.bitmap, 1);
         out += "}";
     }
     return out + "]";
@@ -88,8 +109,9 @@ std::string MenuName(vel::TComponent& c, const char* property) {
     return menu ? menu->Name() : "";
 }
 
-void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* form, std::string& out) {
-    out += "{\"class\":" + JsonString(c.ClassName()) + ",\"kinds\":" + Kinds(c) + ",\"name\":" + JsonString(c.Name());
+void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* form, Shared& shared, std::string& out) {
+    shared.Class(c);
+    out += "{\"class\":" + JsonString(c.ClassName()) + ",\"name\":" + JsonString(c.Name());
     out += ",\"left\":" + Num(c.Left()) + ",\"top\":" + Num(c.Top());
     out += ",\"width\":" + Num(c.Width()) + ",\"height\":" + Num(c.Height());
     out += ",\"caption\":" + Text(c.Caption());
@@ -107,11 +129,11 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
         if (edit->MaxLength() > 0) out += ",\"maxLength\":" + Num(edit->MaxLength());
     }
     if (auto* speed = dynamic_cast<vel::TSpeedButton*>(&c)) {
-        if (!speed->Glyph().Empty()) out += ",\"glyph\":" + BitmapJson(speed->Glyph(), speed->NumGlyphs());
+        if (!speed->Glyph().Empty()) out += ",\"glyph\":" + shared.Bitmap(speed->Glyph(), speed->NumGlyphs());
         if (speed->Down()) out += ",\"down\":true";
     }
     if (auto* bit = dynamic_cast<vel::TBitBtn*>(&c); bit && !bit->Glyph().Empty())
-        out += ",\"glyph\":" + BitmapJson(bit->Glyph(), bit->NumGlyphs());
+        out += ",\"glyph\":" + shared.Bitmap(bit->Glyph(), bit->NumGlyphs());
     if (auto* tool = dynamic_cast<vel::TToolButton*>(&c)) {
         if (tool->DropdownMenu) out += ",\"dropdownMenu\":" + JsonString(tool->DropdownMenu->Name());
         if (tool->Down()) out += ",\"down\":true";
@@ -147,14 +169,14 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
     // Labels and page controls draw their text and tabs as elements; other controls that
     // paint themselves come with what they painted.
     if (!dynamic_cast<vel::TLabel*>(&c) && !dynamic_cast<vel::TPageControl*>(&c))
-        if (std::string paint = PaintJson(c); !paint.empty()) out += ",\"paint\":" + paint;
+        if (std::string paint = PaintJson(c, shared); !paint.empty()) out += ",\"paint\":" + paint;
     out += ",\"children\":[";
     if (auto* win = dynamic_cast<vel::TWinControl*>(&c)) {
         bool first = true;
         for (vel::TControl* child : win->ControlList()) {
             if (!first) out += ',';
             first = false;
-            Write(*child, focus, form, out);
+            Write(*child, focus, form, shared, out);
         }
     }
     out += "]}";
@@ -164,13 +186,14 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
 
 std::string FormTreeJson(vel::TCustomForm& form) {
     std::string out;
-    Write(form, form.ActiveControl(), &form, out);
+    Shared shared;
+    Write(form, form.ActiveControl(), &form, shared, out);
     // The form's menus, for the drop-down and pop-up menus its controls name.
     std::string menus;
     for (int i = 0; i < form.ComponentCount(); ++i)
         if (auto* menu = dynamic_cast<vel::TPopupMenu*>(form.Components(i)))
             menus += (menus.empty() ? "" : ",") + JsonString(menu->Name()) + ":" + MenuItemsJson(menu->Items());
-    out.insert(out.size() - 1, ",\"menus\":{" + menus + "}");
+    out.insert(out.size() - 1, ",\"menus\":{" + menus + "}" + shared.Json());
     return out;
 }
 

@@ -41,7 +41,7 @@ try {
     const tree = (await state()).form;
     const expected = [];
     const walk = (n, path, x, y) => n.children.forEach((c, i) => {
-      if (!c.visible || (n.kinds.includes("TPageControl") && i !== n.activePage)) return;
+      if (!c.visible || (tree.classes[n.class].includes("TPageControl") && i !== n.activePage)) return;
       const p = path ? path + "." + c.name : c.name;
       expected.push({ path: p, box: [x + c.left, y + c.top, c.width, c.height] });
       walk(c, p, x + c.left, y + c.top);
