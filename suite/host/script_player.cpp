@@ -170,6 +170,8 @@ void ScriptPlayer::Execute(const std::string& line) {
             if (key == vel::VK_ESCAPE) app.PostChar(*control, 27);
             // Backspace erases through its character, as the keyboard sends it after the key.
             if (key == vel::VK_BACK && shift == 0) app.PostChar(*control, '\b');
+            // So does Space, which ticks check boxes and presses buttons.
+            if (key == vel::VK_SPACE && shift == 0) app.PostChar(*control, ' ');
         }
     } else if (cmd == "click") {
         vel::TComponent* target = Resolve(name);

@@ -84,7 +84,8 @@ const KEYS = {Enter: "Enter", Tab: "Tab", Escape: "Esc", ArrowUp: "Up", ArrowDow
   PageDown: "PageDown", " ": "Space", F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5", F6: "F6", F7: "F7", F8: "F8",
   F9: "F9", F10: "F10", F11: "F11", F12: "F12"};
 function keyName(ev) {
-  const k = KEYS[ev.key];
+  // Ctrl or Alt with a letter or digit is a shortcut or an accelerator (Alt+S).
+  const k = KEYS[ev.key] || ((ev.ctrlKey || ev.altKey) && /^[A-Za-z0-9]$/.test(ev.key) ? ev.key.toUpperCase() : "");
   return k ? (ev.ctrlKey ? "Ctrl+" : "") + (ev.shiftKey ? "Shift+" : "") + (ev.altKey ? "Alt+" : "") + k : "";
 }
 // Keystrokes go to the control one by one, as a person's do; the text shown is the

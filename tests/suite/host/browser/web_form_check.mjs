@@ -92,9 +92,15 @@ try {
   const picked = (await state()).form;
   console.log("sp03 list " + node(picked, sp03 + ".pnlList.ListBox").items.map(i => i.caption).join(","));
 
-  // Differences only: off and on again, each click through the drawn box.
+  // Differences only: off by a click on the drawn box, which takes the focus, and on again by
+  // the space bar there.
   for (const want of [false, true]) {
-    await page.click("[data-name=chk04]");
+    if (want) {
+      await page.waitForFunction(() => document.activeElement === document.querySelector("[data-name=chk04]"));
+      await page.keyboard.press("Space");
+    } else {
+      await page.click("[data-name=chk04]");
+    }
     await page.waitForFunction(async w => {
       const s = await fetch("/api/state").then(r => r.json());
       const find = n => n.name === "chk04" ? n : n.children.map(find).find(Boolean);
