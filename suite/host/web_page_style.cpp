@@ -18,7 +18,7 @@ body{margin:0;font:13px sans-serif;background:#ddd}
 .form{position:relative;background:#d4d0c8;box-shadow:0 0 0 1px #666;overflow:hidden}
 .title{background:#0a246a;color:#fff;padding:2px 4px;font-weight:bold;box-sizing:border-box}
 .c{position:absolute;box-sizing:border-box;margin:0;padding:0;overflow:hidden;font:inherit;color:inherit}
-.c.focus{outline:2px solid #36f;outline-offset:-1px}
+.c.focus:not(.pnl):not(.grp):not(.sheet){outline:2px solid #36f;outline-offset:-1px}
 .lbl{white-space:pre;background:transparent;line-height:1.2;overflow:visible}
 .grp{background:transparent}
 .grp>.frame{position:absolute;left:0;right:0;top:7px;bottom:0;box-shadow:inset 0 0 0 1px #888;pointer-events:none}
