@@ -436,6 +436,9 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     };
 
     httplib::Server http;
+    // Headers and body go out in separate writes; without this a small answer waits for the
+    // browser's delayed acknowledgement (tens of milliseconds a click).
+    http.set_tcp_nodelay(true);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"X-Frame-Options", "DENY"},
                               {"Referrer-Policy", "no-referrer"}});

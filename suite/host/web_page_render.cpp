@@ -186,21 +186,28 @@ function create(kind, rec) {
 // Brings an element in line with its control.
 function update(rec, n, kind) {
   const e = rec.e;
-  e.classList.add("c");
-  e.style.left = n.left + "px"; e.style.top = n.top + "px";
-  e.style.width = n.width + "px"; e.style.height = n.height + "px";
-  e.style.display = n.visible ? "" : "none";
-  if (n.font) { e.style.font = fontCss(n.font); e.style.textDecoration = n.font.style & 4 ? "underline" : ""; e.style.color = n.enabled ? colour(n.font.color) : ""; }
-  const bg = colour(n.color);
-  e.style.backgroundColor = bg && !/^(label|button|speed|group|check|radio|canvas)$/.test(kind) ? bg : "";
-  e.title = n.hint || "";
-  e.classList.toggle("focus", !!n.focus);
-  e.dataset.name = n.name;
-  e.dataset.path = n.path;
-  e.dataset.kind = kind;
+  // What every control has is written only when it changed: a state is mostly the same as
+  // the one before, and untouched elements cost the browser no new layout.
+  const look = JSON.stringify([n.left, n.top, n.width, n.height, n.visible, n.font, n.color, n.hint, n.focus, n.enabled, n.path]);
+  if (rec.look !== look) {
+    rec.look = look;
+    e.classList.add("c");
+    e.style.left = n.left + "px"; e.style.top = n.top + "px";
+    e.style.width = n.width + "px"; e.style.height = n.height + "px";
+    e.style.display = n.visible ? "" : "none";
+    if (n.font) { e.style.font = fontCss(n.font); e.style.textDecoration = n.font.style & 4 ? "underline" : ""; e.style.color = n.enabled ? colour(n.font.color) : ""; }
+    const bg = colour(n.color);
+    e.style.backgroundColor = bg && !/^(label|button|speed|group|check|radio|canvas)$/.test(kind) ? bg : "";
+    e.title = n.hint || "";
+    e.classList.toggle("focus", !!n.focus);
+    e.dataset.name = n.name;
+    e.dataset.path = n.path;
+    e.dataset.kind = kind;
+    const field = rec.field || e;
+    if ("disabled" in field) field.disabled = !n.enabled;
+    e.classList.toggle("disabled", !n.enabled);
+  }
   const field = rec.field || e;
-  if ("disabled" in field) field.disabled = !n.enabled;
-  e.classList.toggle("disabled", !n.enabled);
   switch (kind) {
   case "label": e.textContent = plain(n.caption); break;
   case "edit": case "memo": case "spin":
