@@ -48,7 +48,7 @@ try {
     });
     walk(tree, "", 0, 0);
     const actual = await page.evaluate(paths => {
-      const origin = document.querySelector(".form").getBoundingClientRect();
+      const origin = document.querySelector("#stage > .form").getBoundingClientRect();
       return paths.map(p => {
         const e = document.querySelector(`[data-path="${p}"]`);
         if (!e) return null;
