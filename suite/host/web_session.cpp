@@ -336,6 +336,11 @@ int RunSession(const std::vector<std::string>& args) {
                 log << "error: no lookup window or calendar is open" << std::endl;
                 return true;
             }
+            // Behind a message dialog or the host's window the form takes no input.
+            if (line.rfind("page", 0) == 0 && playerRef && (!playerRef->Dialog().empty() || !playerRef->Window().empty())) {
+                log << "error: answer the dialog first" << std::endl;
+                return true;
+            }
             return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log);
         });
     std::istream script(&lines);

@@ -269,6 +269,7 @@ TEST_F(WebGateway, TheLookupWindowAndTheCalendarTakeOnlyTheirOwnAnswers) {
               std::string::npos) << lookup.body.substr(lookup.body.find("\"window\""), 300);
     EXPECT_NE(lookup.body.find("[\"W01\",\"原料仓\",\"1\"]"), std::string::npos);
     EXPECT_NE(b.Post("/api/input", "op=click&name=btnOk").body.find("pick from the lookup window first"), std::string::npos);
+    EXPECT_NE(b.Post("/api/input", "op=page&name=pgOption&index=1").body.find("\"activePage\":0"), std::string::npos);
     for (const char* body : {"op=pick&text=[0]%0Aclick%20btnOk", "op=pick&text=[a]", "op=pick&text=0", "op=date&text=2026123"})
         EXPECT_EQ(b.Post("/api/input", body).status, 400) << body;
     Reply picked = b.Post("/api/input", "op=pick&text=[1]");
