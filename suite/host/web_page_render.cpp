@@ -325,20 +325,45 @@ function placeChildren(box, kids) {
   }
   for (const c of Array.from(box.children)) if (c.classList.contains("c") && !kids.includes(c)) c.remove();
 }
-let formRoot = null, formTitle = null, lastClicked = null;
+let formRoot = null, formTitle = null, lastClicked = null, mainForm = "", backdrop = null;
+// A still picture of the main form for a modal form to stand over: it takes no input and
+// names no control.
+function still(title, root) {
+  const b = el("div", "backdrop");
+  const copy = root.cloneNode(true);
+  b.append(title.cloneNode(true), copy);
+  const from = root.querySelectorAll("canvas"), to = copy.querySelectorAll("canvas");
+  to.forEach((c, i) => c.getContext("2d").drawImage(from[i], 0, 0));
+  b.querySelectorAll("[data-name],[data-path],[id]").forEach(e => {
+    e.removeAttribute("data-name"); e.removeAttribute("data-path"); e.removeAttribute("id");
+  });
+  b.inert = true;
+  b.dataset.width = root.offsetWidth;
+  return b;
+}
 function renderForm(f) {
   const stage = $("stage");
-  if (!f) { stage.replaceChildren(); elements.clear(); formRoot = null; return; }
+  if (!f) { stage.replaceChildren(); stage.classList.remove("modal"); elements.clear(); formRoot = null; mainForm = ""; backdrop = null; return; }
+  if (!mainForm) mainForm = f.name;
   if (!formRoot || formRoot.dataset.form !== f.name) {
+    if (f.name === mainForm) backdrop = null;
+    else if (formRoot && formRoot.dataset.form === mainForm) backdrop = still(formTitle, formRoot);
     elements.clear();
     formTitle = el("div", "title");
     formRoot = el("div", "form");
     formRoot.dataset.form = f.name;
-    stage.replaceChildren(formTitle, formRoot);
+    stage.replaceChildren(...(backdrop ? [backdrop] : []), formTitle, formRoot);
+    stage.classList.toggle("modal", !!backdrop);
   }
   formTitle.textContent = f.caption;
   formTitle.style.width = f.width + "px";
   formRoot.style.width = f.width + "px"; formRoot.style.height = f.height + "px";
+  if (backdrop) {
+    const left = Math.max(0, (Number(backdrop.dataset.width) - f.width) / 2) + "px";
+    formTitle.style.left = formRoot.style.left = left;
+    formTitle.style.top = "40px";
+    formRoot.style.top = 40 + formTitle.offsetHeight + "px";
+  }
   if (f.font) formRoot.style.font = fontCss(f.font);
   menus = f.menus || {};
   classes = f.classes || {};

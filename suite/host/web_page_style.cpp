@@ -15,6 +15,9 @@ body{margin:0;font:13px sans-serif;background:#ddd}
 #err{color:#a00;min-height:1em}
 #stage{position:relative;margin:12px}
 #opened{margin:8px 12px 0}
+#stage.modal>.title,#stage.modal>.form{position:absolute;z-index:2}
+#stage.modal>.form{box-shadow:0 0 0 1px #666,4px 4px 12px rgba(0,0,0,.45)}
+.backdrop{filter:brightness(.85)}
 .form{position:relative;background:#d4d0c8;box-shadow:0 0 0 1px #666;overflow:hidden}
 .title{background:#0a246a;color:#fff;padding:2px 4px;font-weight:bold;box-sizing:border-box}
 .c{position:absolute;box-sizing:border-box;margin:0;padding:0;overflow:hidden;font:inherit;color:inherit}
