@@ -195,7 +195,10 @@ function update(rec, n, kind) {
     e.style.left = n.left + "px"; e.style.top = n.top + "px";
     e.style.width = n.width + "px"; e.style.height = n.height + "px";
     e.style.display = n.visible ? "" : "none";
-    if (n.font) { e.style.font = fontCss(n.font); e.style.textDecoration = n.font.style & 4 ? "underline" : ""; e.style.color = n.enabled ? colour(n.font.color) : ""; }
+    // No font: the parent's, which the element inherits.
+    e.style.font = n.font ? fontCss(n.font) : "";
+    e.style.textDecoration = n.font && n.font.style & 4 ? "underline" : "";
+    e.style.color = n.font && n.enabled ? colour(n.font.color) : "";
     const bg = colour(n.color);
     e.style.backgroundColor = bg && !/^(label|button|speed|group|check|radio|canvas)$/.test(kind) ? bg : "";
     e.title = n.hint || "";

@@ -109,7 +109,8 @@ std::string MenuName(vel::TComponent& c, const char* property) {
     return menu ? menu->Name() : "";
 }
 
-void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* form, Shared& shared, std::string& out) {
+void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* focus, const vel::TComponent* form, Shared& shared,
+           std::string& out) {
     shared.Class(c);
     out += "{\"class\":" + JsonString(c.ClassName()) + ",\"name\":" + JsonString(c.Name());
     out += ",\"left\":" + Num(c.Left()) + ",\"top\":" + Num(c.Top());
@@ -117,7 +118,8 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
     out += ",\"caption\":" + Text(c.Caption());
     out += ",\"enabled\":" + std::string(Bool(c.Enabled())) + ",\"visible\":" + Bool(c.Visible());
     out += ",\"color\":" + Rgb(c.Color());
-    out += ",\"font\":" + FontJson(c.Font());
+    // A font like its parent's is left out: the page's elements inherit it.
+    if (!parentFont || !(c.Font() == *parentFont)) out += ",\"font\":" + FontJson(c.Font());
     if (c.ShowHint() && !c.Hint().empty()) out += ",\"hint\":" + Text(c.Hint());
     if (&c == focus) out += ",\"focus\":true";
     // Input names a control by its name when the form owns it, else by its parent's name and
@@ -176,7 +178,7 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
         for (vel::TControl* child : win->ControlList()) {
             if (!first) out += ',';
             first = false;
-            Write(*child, focus, form, shared, out);
+            Write(*child, &c.Font(), focus, form, shared, out);
         }
     }
     out += "]}";
@@ -187,7 +189,7 @@ void Write(vel::TControl& c, const vel::TControl* focus, const vel::TComponent* 
 std::string FormTreeJson(vel::TCustomForm& form) {
     std::string out;
     Shared shared;
-    Write(form, form.ActiveControl(), &form, shared, out);
+    Write(form, nullptr, form.ActiveControl(), &form, shared, out);
     // The form's menus, for the drop-down and pop-up menus its controls name.
     std::string menus;
     for (int i = 0; i < form.ComponentCount(); ++i)
