@@ -93,6 +93,7 @@ function keyName(ev) {
 function typing(e, rec, chars) {
   e.addEventListener("keydown", ev => {
     const n = rec.n;
+    if (ev.isComposing || ev.keyCode === 229) return;
     if (chars && ev.key.length === 1 && !ev.ctrlKey && !ev.altKey && !ev.metaKey) {
       ev.preventDefault();
       input({op: "type", name: n.addr, text: ev.key});
@@ -103,6 +104,18 @@ function typing(e, rec, chars) {
     ev.preventDefault();
     input({op: "key", name: n.addr, text: k});
   });
+  // Text that reaches the element without a keystroke (an input method's composition, a drop,
+  // an autofill) goes to the control as typed when it extends the control's text, else as a
+  // new text; the element then shows the control's own text again.
+  const flush = () => {
+    const now = e.value.replace(/[\x00-\x1f\x7f]+/g, " "), had = rec.n.caption;
+    if (now === had) return;
+    e.value = had;
+    if (now.startsWith(had)) input({op: "type", name: rec.n.addr, text: now.slice(had.length)});
+    else input({op: "set", name: rec.n.addr, text: now});
+  };
+  if (chars) e.addEventListener("input", ev => { if (!ev.isComposing) flush(); });
+  if (chars) e.addEventListener("compositionend", flush);
   if (chars) e.addEventListener("paste", ev => {
     ev.preventDefault();
     // One input is one line: a pasted text's line breaks and other control characters go.

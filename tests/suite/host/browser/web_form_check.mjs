@@ -129,8 +129,10 @@ try {
   await page.click("[data-name=btnInsert]");
   await page.waitForSelector("[data-name=edConName]");
   await checkBounds("save dialog");
+  // Its first characters by keystrokes, the rest as an input method puts text in at once.
   await page.click("[data-name=edConName]");
-  await page.keyboard.type(name);
+  await page.keyboard.type(name.slice(0, 4));
+  await page.keyboard.insertText(name.slice(4));
   // The name edit keeps as many characters as its MaxLength allows.
   const limit = node((await state()).form, "edConName").maxLength || name.length;
   const kept = name.slice(0, limit);
