@@ -284,23 +284,22 @@ function update(rec, n, kind) {
   }
   case "pages": {
     const sheets = n.children;
-    const strip = sheets.length ? Math.max(...sheets.map(s => s.top)) : 22;
+    const strip = sheets.length ? Math.max(...sheets.map(s => s.top)) : 22;  // the tabs stand above the sheets
     rec.tabs.style.height = strip + "px";
-    const sig = JSON.stringify([sheets.map(s => [s.caption, s.tabVisible]), n.activePage]);
+    const sig = JSON.stringify([sheets.map(s => [s.caption, s.tabVisible, s.pageIndex]), n.activePage]);
     if (rec.sig !== sig) {
       rec.sig = sig;
       rec.tabs.replaceChildren();
-      sheets.forEach((sheet, i) => {
-        if (sheet.tabVisible === false) return;
-        const b = el("button", i === n.activePage ? "on" : "", plain(sheet.caption));
+      sheets.filter(s => s.tabVisible !== false).sort((a, b) => a.pageIndex - b.pageIndex).forEach(sheet => {
+        const b = el("button", sheet.pageIndex === n.activePage ? "on" : "", plain(sheet.caption));
         b.type = "button";
-        b.dataset.tab = i;
-        b.addEventListener("click", () => input({op: "page", name: rec.n.addr, index: i}));
+        b.dataset.tab = sheet.pageIndex;
+        b.addEventListener("click", () => input({op: "page", name: rec.n.addr, index: sheet.pageIndex}));
         rec.tabs.append(b);
       });
     }
     // Only the active page shows, whatever each sheet's own visibility says.
-    n.children.forEach((sheet, i) => { sheet.visible = i === n.activePage; });
+    n.children.forEach(sheet => { if (sheet.pageIndex !== undefined) sheet.visible = sheet.pageIndex === n.activePage; });
     break;
   }
   case "group": rec.legend.textContent = plain(n.caption); rec.legend.hidden = !n.caption; break;

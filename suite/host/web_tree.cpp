@@ -152,7 +152,10 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
         out += "]";
     }
     if (auto* pages = dynamic_cast<vel::TPageControl*>(&c)) out += ",\"activePage\":" + Num(pages->ActivePageIndex());
-    if (auto* sheet = dynamic_cast<vel::TTabSheet*>(&c)) out += ",\"tabVisible\":" + std::string(Bool(sheet->TabVisible()));
+    // A sheet's place among the pages, which is the order of the tabs and what activePage
+    // counts, may differ from its place among its parent's controls.
+    if (auto* sheet = dynamic_cast<vel::TTabSheet*>(&c))
+        out += ",\"tabVisible\":" + std::string(Bool(sheet->TabVisible())) + ",\"pageIndex\":" + Num(sheet->PageIndex());
     if (auto* list = dynamic_cast<vel::TListView*>(&c)) {
         out += ",\"columns\":[";
         for (size_t i = 0; i < list->Columns().size(); ++i)

@@ -40,8 +40,8 @@ try {
   const checkBounds = async which => {
     const tree = (await state()).form;
     const expected = [];
-    const walk = (n, path, x, y) => n.children.forEach((c, i) => {
-      if (!c.visible || (tree.classes[n.class].includes("TPageControl") && i !== n.activePage)) return;
+    const walk = (n, path, x, y) => n.children.forEach(c => {
+      if (!c.visible || (tree.classes[n.class].includes("TPageControl") && c.pageIndex !== n.activePage)) return;
       const p = path ? path + "." + c.name : c.name;
       expected.push({ path: p, box: [x + c.left, y + c.top, c.width, c.height] });
       walk(c, p, x + c.left, y + c.top);
