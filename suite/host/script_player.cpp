@@ -185,6 +185,12 @@ void ScriptPlayer::Execute(const std::string& line) {
         auto* control = dynamic_cast<vel::TControl*>(target);
         if (!control) throw vel::Exception(name + " cannot be clicked");
         app.PostClick(*control);
+    } else if (cmd == "dblclick") {
+        auto* control = dynamic_cast<vel::TControl*>(Resolve(name));
+        if (!control) throw vel::Exception(name + " cannot be clicked");
+        // The second click of a double click comes after the first has done its work.
+        app.PostClick(*control);
+        app.PostCallback([control] { control->OnDblClick(control); });
     } else if (cmd == "close") {
         if (vel::TCustomForm* form = ActiveForm()) app.PostMessage(form->Handle(), vel::WM_CLOSE);
     } else if (cmd == "answer") {

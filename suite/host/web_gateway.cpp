@@ -329,7 +329,7 @@ std::string InputLine(const httplib::Request& req) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "";
     bool named = std::regex_match(n, name);
     auto number = [&] { return !index.empty() && index.size() < 6 && index.find_first_not_of("0123456789") == std::string::npos; };
-    if ((op == "click") && named) return "click " + n;
+    if ((op == "click" || op == "dblclick") && named) return op + " " + n;
     if ((op == "type" || op == "set") && named) return op + " " + n + " " + text;
     if (op == "key" && named && std::regex_match(text, keys)) return "key " + n + " " + text;
     if (op == "select" && named && number()) return "select " + n + " #" + index;

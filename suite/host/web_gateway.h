@@ -7,7 +7,7 @@
 //   GET  /api/session      {"user","csrf"} of the cookie's session, else 401
 //   GET  /api/state        the session's latest state (see web_session.h)
 //   GET  /api/events       the states as Server-Sent Events
-//   POST /api/input        op (click|type|set|key|select|page|answer|close|pick|date), name,
+//   POST /api/input        op (click|dblclick|type|set|key|select|page|answer|close|pick|date), name,
 //                          text, index; answers the state after the input was processed
 //   GET  /api/open/TOKEN   a file the session's module opened (a report), to that session only
 //   POST /api/signout      ends the session and its process

@@ -28,7 +28,10 @@ function openMenu(name, x, y) {
   m.style.display = "block";
 }
 document.addEventListener("click", ev => { if (!$("menu").contains(ev.target)) closeMenu(); }, true);
-document.addEventListener("keydown", ev => { if (ev.key === "Escape") closeMenu(); });
+// An open menu takes the keyboard's Escape before any control does.
+document.addEventListener("keydown", ev => {
+  if (ev.key === "Escape" && $("menu").style.display === "block") { ev.preventDefault(); ev.stopPropagation(); closeMenu(); }
+}, true);
 // A menu the module opened shows under the control that was clicked last.
 function showPopup(name) {
   const r = lastClicked && lastClicked.isConnected ? lastClicked.getBoundingClientRect() : {left: 40, bottom: 40};

@@ -266,20 +266,25 @@ function update(rec, n, kind) {
     break;
   }
   case "listview": {
-    const sig = JSON.stringify([n.columns, n.items]);
-    if (rec.sig === sig) break;
-    rec.sig = sig;
-    const table = el("table"), head = el("tr");
-    (n.columns || []).forEach(c => { const th = el("th", "", c.caption); th.style.width = c.width + "px"; head.append(th); });
-    if (n.columns && n.columns.length) table.append(head);
-    (n.items || []).forEach((it, i) => {
-      const tr = el("tr", it.selected ? "sel" : "");
-      tr.dataset.item = i;
-      [it.caption].concat(it.subItems).forEach(t => tr.append(el("td", "", t)));
-      tr.addEventListener("click", () => input({op: "select", name: rec.n.addr, index: i}));
-      table.append(tr);
-    });
-    e.replaceChildren(table);
+    // Rows are rebuilt when the texts change; a new selection only moves the highlight, so
+    // the row under the mouse stays the same element through a double click.
+    const sig = JSON.stringify([n.columns, (n.items || []).map(it => [it.caption, it.subItems])]);
+    if (rec.sig !== sig) {
+      rec.sig = sig;
+      const table = el("table"), head = el("tr");
+      (n.columns || []).forEach(c => { const th = el("th", "", c.caption); th.style.width = c.width + "px"; head.append(th); });
+      if (n.columns && n.columns.length) table.append(head);
+      (n.items || []).forEach((it, i) => {
+        const tr = el("tr");
+        tr.dataset.item = i;
+        [it.caption].concat(it.subItems).forEach(t => tr.append(el("td", "", t)));
+        tr.addEventListener("click", () => input({op: "select", name: rec.n.addr, index: i}));
+        tr.addEventListener("dblclick", () => input({op: "dblclick", name: rec.n.addr}));
+        table.append(tr);
+      });
+      e.replaceChildren(table);
+    }
+    e.querySelectorAll("tr[data-item]").forEach(tr => tr.classList.toggle("sel", !!(n.items[tr.dataset.item] || {}).selected));
     break;
   }
   case "pages": {

@@ -2,7 +2,7 @@
 // `velhost session`: the host process of one browser session. The gateway starts it and talks
 // to it over its standard input and output:
 //   in:  first the user's password, then script lines, as `velhost run` plays them ("type ed01 2026/12", "click btnOk",
-//        "key ed01 F2", "select cb01 #2", "answer ok", "click miOKExit" for a menu item), and
+//        "key ed01 F2", "select cb01 #2", "answer ok", "click miOKExit" for a menu item, "dblclick lstCondition"), and
 //        "page NAME INDEX" to bring a tab page to the front; while the host's lookup window is
 //        up, "pick [0,2]" (candidate numbers) or "pick none"; while its calendar is up,
 //        "date 20261231" or "date none"; one a line.

@@ -46,6 +46,7 @@ TEST(WebBrowser, TheFormStandsAtItsBoundsAndItsLookupCalendarAndDialogsWork) {
     EXPECT_TRUE(Has(out, "chk04 checked")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("date picked (\\d{4})(\\d\\d)(\\d\\d) shows \\1/\\2/\\3\n"))) << out;
     EXPECT_TRUE(Has(out, "scheme shown as text yes (<img src=x onerror=a)")) << out;
+    EXPECT_TRUE(Has(out, "scheme opened by double click, chk04 true")) << out;
     EXPECT_TRUE(Has(out, "menu miOKExit=处理后直接退出作业(C),miOKNoExit=处理后并不退出作业(B)")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("dialog 作业已送出，作业编号：J\\d{8}-\\d+\n"))) << out;
     EXPECT_TRUE(Has(out, "answered")) << out;

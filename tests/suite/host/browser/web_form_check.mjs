@@ -29,6 +29,20 @@ try {
   if (await page.$("[data-program=QMLK07]")) await page.click("[data-program=QMLK07]");
   await page.waitForSelector("[data-name=ed01]");
   const state = () => page.evaluate(() => fetch("/api/state").then(r => r.json()));
+  // Asks `fn(arg)` in the page again and again until it answers true: each time it fetches
+  // the session's state anew.
+  const until = async (fn, arg) => {
+    for (let i = 0; i < 600; i++) {
+      if (await page.evaluate(fn, arg)) return;
+      await page.waitForTimeout(50);
+    }
+    throw new Error("timed out waiting for " + JSON.stringify(arg));
+  };
+  // In the page: whether the session's control `name` is checked as `want` says.
+  const isChecked = ([name, want]) => fetch("/api/state").then(r => r.json()).then(s => {
+    const find = n => n.name === name ? n : n.children.map(find).find(Boolean);
+    return find(s.form).checked === want;
+  });
   const node = (tree, path) => {
     let n = tree;
     for (const name of path.split(".")) n = n && n.children.find(c => c.name === name);
@@ -101,11 +115,7 @@ try {
     } else {
       await page.click("[data-name=chk04]");
     }
-    await page.waitForFunction(async w => {
-      const s = await fetch("/api/state").then(r => r.json());
-      const find = n => n.name === "chk04" ? n : n.children.map(find).find(Boolean);
-      return find(s.form).checked === w;
-    }, want);
+    await until(isChecked, ["chk04", want]);
   }
   console.log("chk04 checked");
 
@@ -142,6 +152,13 @@ try {
   const texts = await page.$$eval("[data-name=lstCondition] td", tds => tds.map(t => t.textContent));
   const images = await page.$$eval("[data-name=lstCondition] img", imgs => imgs.length);
   console.log("scheme shown as text " + (texts.includes(kept) && images === 0 ? "yes" : "no") + " (" + kept + ")");
+  // Differences only off, then the scheme opened by a double click puts it back on.
+  await page.click("[data-tab='0']");
+  await page.click("[data-name=chk04]");
+  await until(isChecked, ["chk04", false]);
+  await page.dblclick("[data-name=lstCondition] tr[data-item='0']");
+  await until(isChecked, ["chk04", true]);
+  console.log("scheme opened by double click, chk04 " + await page.evaluate(isChecked, ["chk04", true]));
 
   // The arrow beside OK opens the module's menu; Escape closes it without a pick.
   await page.click("[data-name=btnSpd]");
