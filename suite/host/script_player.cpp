@@ -188,9 +188,16 @@ void ScriptPlayer::Execute(const std::string& line) {
     } else if (cmd == "dblclick") {
         auto* control = dynamic_cast<vel::TControl*>(Resolve(name));
         if (!control) throw vel::Exception(name + " cannot be clicked");
-        // The second click of a double click comes after the first has done its work.
+        // The second click of a double click comes after the first has done its work, which
+        // may have closed the control's form.
         app.PostClick(*control);
-        app.PostCallback([control] { control->OnDblClick(control); });
+        app.ProcessMessages();
+        vel::TComponent* still = nullptr;
+        try {
+            still = Resolve(name);
+        } catch (const std::exception&) {
+        }
+        if (still == control) app.PostCallback([control] { control->OnDblClick(control); });
     } else if (cmd == "close") {
         if (vel::TCustomForm* form = ActiveForm()) app.PostMessage(form->Handle(), vel::WM_CLOSE);
     } else if (cmd == "answer") {

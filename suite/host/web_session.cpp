@@ -115,8 +115,9 @@ public:
             return;
         }
         ScriptPlayer::ShellOpen(target, parameters);
+        // The path names the file in the bytes the module has; only its shown name is UTF-8.
         std::error_code ec;
-        std::string path = vel::AnsiToUtf8(target);
+        const std::string& path = target;
         if (!std::filesystem::is_regular_file(path, ec)) return;
         // The gateway serves the file under an unguessable name to this session only; the
         // browser learns the name, never the path.
@@ -125,7 +126,7 @@ public:
         for (unsigned char ch : path) hexPath += std::string{digits[ch >> 4], digits[ch & 15]};
         Emit("{\"type\":\"open\",\"token\":\"" + token + "\",\"path\":\"" + hexPath + "\"}");
         opened_ = "{\"url\":" + JsonString("/api/open/" + token) + ",\"name\":" +
-                  JsonString(std::filesystem::path(path).filename().string()) + "}";
+                  JsonString(vel::AnsiToUtf8(std::filesystem::path(path).filename().string())) + "}";
     }
     std::string TakeOpened() {
         std::string o;
