@@ -12,6 +12,12 @@ const [url, failShot] = process.argv.slice(2);
 const browser = await chromium.launch({ executablePath: process.env.VEL_CHROMIUM || "/usr/bin/chromium",
                                         args: ["--no-sandbox"] });
 const sel = path => `[data-path="${path}"]`;
+// The work center may list the programs first; the form opens from its entry.
+async function openForm(page) {
+  await page.waitForSelector("[data-program=QMLK07], [data-name=ed01]");
+  if (await page.$("[data-program=QMLK07]")) await page.click("[data-program=QMLK07]");
+  await page.waitForSelector("[data-name=ed01]");
+}
 let page;
 try {
   page = await browser.newPage({ viewport: { width: 1100, height: 800 } });
@@ -24,10 +30,7 @@ try {
   await page.fill("#user", "DS");
   await page.fill("#password", "demo");
   await page.click("#signin button[type=submit]");
-  // The work center may list the programs first; the form opens from its entry.
-  await page.waitForSelector("[data-program=QMLK07], [data-name=ed01]");
-  if (await page.$("[data-program=QMLK07]")) await page.click("[data-program=QMLK07]");
-  await page.waitForSelector("[data-name=ed01]");
+  await openForm(page);
   const state = () => page.evaluate(() => fetch("/api/state").then(r => r.json()));
   // Asks `fn(arg)` in the page again and again until it answers true: each time it fetches
   // the session's state anew.
