@@ -26,7 +26,7 @@ function fontCss(f) {
 }
 // "&Save" shows as "Save"; "&&" is one "&".
 function plain(caption) { return (caption || "").replace(/&(.)/g, "$1"); }
-// Pictures travel once per state as "WxH:RRGGBB..." and controls name them by number; an
+// Pictures travel once per state as "WxH:" and base64 RGB bytes, and controls name them by number; an
 // image is cut out of the strip and keyed by its transparent colour.
 let classes = {}, statePictures = [];
 const pictures = new Map();
@@ -34,16 +34,18 @@ function picture(b, index) {
   const hex = statePictures[b.picture] || "";
   const key = hex + "|" + index + "|" + b.transparent;
   if (pictures.has(key)) return pictures.get(key);
-  const m = /^(\d+)x(\d+):([0-9A-Fa-f]*)$/.exec(hex);
+  const m = /^(\d+)x(\d+):([A-Za-z0-9+\/=]*)$/.exec(hex);
   if (!m) return "";
+  const bytes = atob(m[3]);
   const w = +m[1], h = +m[2], each = Math.max(1, Math.floor(w / (b.images || 1)));
   const cv = document.createElement("canvas");
   cv.width = each; cv.height = h;
   const cx = cv.getContext("2d"), img = cx.createImageData(each, h);
   for (let y = 0; y < h; y++) for (let x = 0; x < each; x++) {
-    const at = (y * w + x + index * each) * 6, rgb = parseInt(m[3].substr(at, 6), 16), o = (y * each + x) * 4;
-    const bgr = ((rgb & 255) << 16) | (rgb & 0xff00) | (rgb >> 16);
-    img.data[o] = rgb >> 16; img.data[o + 1] = (rgb >> 8) & 255; img.data[o + 2] = rgb & 255;
+    const at = (y * w + x + index * each) * 3, o = (y * each + x) * 4;
+    const r = bytes.charCodeAt(at), g = bytes.charCodeAt(at + 1), bl = bytes.charCodeAt(at + 2);
+    const bgr = (bl << 16) | (g << 8) | r;
+    img.data[o] = r; img.data[o + 1] = g; img.data[o + 2] = bl;
     img.data[o + 3] = b.transparent >= 0 && bgr === b.transparent ? 0 : 255;
   }
   cx.putImageData(img, 0, 0);

@@ -34,6 +34,30 @@ std::string FontJson(const vel::TFont& f) {
            ",\"color\":" + Rgb(f.color) + ",\"style\":" + Num(f.style) + "}";
 }
 
+// A picture's pixels as "WxH:" and the red, green and blue bytes of each pixel, row by row,
+// in base64: a third of the size of hex digits.
+std::string Pixels(const vel::TBitmap& b) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(b.Width()) * b.Height() * 3);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            long long c = static_cast<long long>(vel::ColorToRGB(b.Pixel(x, y)));
+            bytes += {static_cast<char>(c & 255), static_cast<char>((c >> 8) & 255), static_cast<char>((c >> 16) & 255)};
+        }
+    std::string out = Num(b.Width()) + "x" + Num(b.Height()) + ":";
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
 // What the tree shares between controls: each picture's pixels and each class's ancestry are
 // written once, at the root, and controls refer to them.
 struct Shared {
@@ -44,9 +68,9 @@ struct Shared {
     // A picture: its number among the tree's pictures ("WxH:RRGGBB..."), its transparent
     // colour and how many images it holds side by side; the page turns it into an image.
     std::string Bitmap(const vel::TBitmap& b, int images) {
-        std::string hex = b.ToHex();
-        auto [it, added] = pictureIndex.emplace(hex, static_cast<int>(pictureIndex.size()));
-        if (added) pictures += (it->second ? "," : "") + JsonString(hex);
+        std::string text = Pixels(b);
+        auto [it, added] = pictureIndex.emplace(text, static_cast<int>(pictureIndex.size()));
+        if (added) pictures += (it->second ? "," : "") + JsonString(text);
         return "{\"picture\":" + Num(it->second) + ",\"transparent\":" + (b.Transparent() ? Rgb(b.TransparentColor()) : std::string("-1")) +
                ",\"key\":" + Rgb(b.TransparentColor()) + ",\"images\":" + Num(images < 1 ? 1 : images) + "}";
     }
