@@ -13,7 +13,9 @@ const CLASS_KIND = {TLabel: "label", TMemo: "memo", TSpinEdit: "spin", TCustomEd
   TCustomComboBox: "combo", TListBox: "listbox", TListView: "listview", TPageControl: "pages", TTabSheet: "sheet",
   TGroupBox: "group", TToolBar: "panel", TCustomPanel: "panel", TSplitter: "splitter"};
 function kindOf(n) {
-  if (n.paint) return "canvas";
+  // A control that paints itself is its canvas; one that also holds controls keeps its
+  // painting under them.
+  if (n.paint) return n.children.length ? "painted" : "canvas";
   for (const k of classes[n.class] || [n.class]) if (CLASS_KIND[k]) return CLASS_KIND[k];
   return "box";
 }
@@ -183,6 +185,12 @@ function create(kind, rec) {
   }
   case "panel": e = el("div", "pnl"); break;
   case "splitter": e = el("div", "split"); break;
+  case "painted":
+    e = el("div");
+    rec.cv = el("canvas");
+    rec.cv.style.position = "absolute"; rec.cv.style.left = rec.cv.style.top = "0";
+    e.append(rec.cv);
+    break;
   case "canvas":
     e = el("canvas");
     e.tabIndex = 0;
@@ -215,7 +223,7 @@ function update(rec, n, kind) {
     e.style.textDecoration = n.font && n.font.style & 4 ? "underline" : "";
     e.style.color = n.font && n.enabled ? colour(n.font.color) : "";
     const bg = colour(n.color);
-    e.style.backgroundColor = bg && !/^(label|button|speed|group|check|radio|canvas)$/.test(kind) ? bg : "";
+    e.style.backgroundColor = bg && !/^(label|button|speed|group|check|radio|canvas|painted)$/.test(kind) ? bg : "";
     e.title = n.hint || "";
     e.classList.toggle("focus", !!n.focus);
     e.dataset.name = n.name;
@@ -310,9 +318,9 @@ function update(rec, n, kind) {
     break;
   }
   case "group": rec.legend.textContent = plain(n.caption); rec.legend.hidden = !n.caption; break;
-  case "canvas": {
+  case "canvas": case "painted": {
     const sig = JSON.stringify([n.paint.map(op => op.bitmap ? [op.rect, statePictures[op.bitmap.picture]] : op), n.width, n.height]);
-    if (rec.sig !== sig) { rec.sig = sig; paint(e, n); }
+    if (rec.sig !== sig) { rec.sig = sig; paint(rec.cv || e, n); }
     break;
   }
   case "box": if (!n.children.length) e.textContent = plain(n.caption); break;
