@@ -1,5 +1,7 @@
 #include "platform/ui/toolbar.h"
 
+#include <algorithm>
+
 #include "platform/ui/menus.h"
 
 namespace vel {
@@ -29,6 +31,15 @@ VEL_DEFINE_COMPONENT(TToolButton,
 TToolButton::TToolButton(TComponent* owner) : TControl(owner) {
     width_ = 23;
     height_ = 22;
+}
+
+void TToolButton::SetParent(TWinControl* parent) {
+    TControl::SetParent(parent);
+    if (!dynamic_cast<TToolBar*>(parent)) return;
+    int left = 0;
+    for (TControl* c : parent->ControlList())
+        if (c != this && dynamic_cast<TToolButton*>(c)) left = std::max(left, c->Left() + c->Width());
+    SetBounds(left, 0, width_, height_);
 }
 
 VEL_DEFINE_COMPONENT(TSplitter, (void)b)

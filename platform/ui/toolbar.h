@@ -43,6 +43,8 @@ class VEL_API TToolButton : public TControl {
     VEL_CLASS(TToolButton, TControl)
 public:
     explicit TToolButton(TComponent* owner);
+    // A tool bar lines its buttons up from the left in the order they join it.
+    void SetParent(TWinControl* parent) override;
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int v) { imageIndex_ = v; }
     TToolButtonStyle Style() const { return style_; }

@@ -67,7 +67,11 @@ std::shared_ptr<HostService> MakeLookupWindow(HostAnswers* answers, std::shared_
     });
     service->AddMethod("ShowInputDay", [answers](std::vector<vel::Variant>& args) {
         if (answers && answers->out) *answers->out << "lookup date " << vel::ToJson(Arg(args, 0)) << std::endl;
-        return vel::Variant(answers ? answers->TakeDate() : std::string());
+        // The calendar opens at the request's start date (yyyymmdd).
+        vel::Variant request = Arg(args, 0);
+        std::string start = request.IsArray() && request.HighBound() >= request.LowBound() + 1 ? request[request.LowBound() + 1].ToString() : "";
+        if (start.size() != 8 || start.find_first_not_of("0123456789") != std::string::npos) start.clear();
+        return vel::Variant(answers ? answers->TakeDate("{\"type\":\"date\",\"start\":\"" + start + "\"}") : std::string());
     });
     // GetPhrase(user, db, window): the user's phrases are offered; the person picks one text.
     service->AddMethod("GetPhrase", [answers, link](std::vector<vel::Variant>& args) {

@@ -1,6 +1,9 @@
 #include "suite/host/lookup_window.h"
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/text/codepage.h"
 #include "platform/text/json.h"
@@ -19,6 +22,37 @@ bool AllIndexes(const vel::Variant& pick) {
         if (t != vel::VarType::Integer && t != vel::VarType::SmallInt && t != vel::VarType::Byte) return false;
     }
     return true;
+}
+
+// The window's column headings for the master tables the suite's lookups read; other tables
+// show numbered columns.
+struct Headings {
+    const char* kind;
+    std::vector<const char*> columns;
+};
+const Headings kHeadings[] = {
+    {"INVMB", {"品号", "品名", "规格", "库存单位", "类别"}},
+    {"CMSMC", {"仓库编号", "仓库名称", "仓库性质"}},
+    {"CMSMS", {"编号", "名称", "内容一", "内容二", "内容三"}},
+};
+
+// The window a person sees: the request's table, its columns and the candidate rows.
+std::string WindowJson(const std::string& kind, const std::string& variant, bool multiple, const std::string& typed,
+                       const vel::Variant& candidates) {
+    size_t width = 0;
+    if (candidates.IsArray() && candidates.DimCount() == 1)
+        for (int64_t i = candidates.LowBound(); i <= candidates.HighBound(); ++i)
+            if (candidates[i].IsArray()) width = std::max<size_t>(width, candidates[i].HighBound() - candidates[i].LowBound() + 1);
+    std::vector<std::string> columns;
+    for (const Headings& h : kHeadings)
+        if (kind == h.kind)
+            for (const char* c : h.columns) columns.push_back(c);
+    while (columns.size() < width) columns.push_back(std::to_string(columns.size() + 1));
+    std::string json = "{\"type\":\"lookup\",\"kind\":" + vel::QuoteJson(vel::AnsiToUtf8(kind)) +
+                       ",\"variant\":" + vel::QuoteJson(vel::AnsiToUtf8(variant)) + ",\"multiple\":" + (multiple ? "true" : "false") +
+                       ",\"typed\":" + vel::QuoteJson(vel::AnsiToUtf8(typed)) + ",\"columns\":[";
+    for (size_t i = 0; i < columns.size(); ++i) json += (i ? "," : "") + vel::QuoteJson(columns[i]);
+    return json + "],\"rows\":" + (candidates.IsArray() ? vel::ToJson(candidates) : std::string("[]")) + "}";
 }
 
 }  // namespace
@@ -42,7 +76,7 @@ vel::Variant AnswerLookup(HostAnswers* answers, ServerLink* link, const vel::Var
     if (out && candidates.IsArray()) *out << "lookup rows " << vel::ToJson(candidates) << std::endl;
 
     vel::Variant pick;
-    if (!answers || !answers->TakePick(pick)) return vel::Variant();
+    if (!answers || !answers->TakePick(pick, WindowJson(kind, variant, multiple, typed, candidates))) return vel::Variant();
     if (!AllIndexes(pick)) return pick;
     if (!candidates.IsArray()) return vel::Variant();
     std::vector<vel::Variant> rows;

@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/json.h"
 #include "platform/ui/listview.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 
 namespace velhost {
@@ -169,11 +170,34 @@ void ScriptPlayer::Execute(const std::string& line) {
             if (key == vel::VK_ESCAPE) app.PostChar(*control, 27);
             // Backspace erases through its character, as the keyboard sends it after the key.
             if (key == vel::VK_BACK && shift == 0) app.PostChar(*control, '\b');
+            // So does Space, which ticks check boxes and presses buttons.
+            if (key == vel::VK_SPACE && shift == 0) app.PostChar(*control, ' ');
         }
     } else if (cmd == "click") {
-        auto* control = dynamic_cast<vel::TControl*>(Resolve(name));
+        vel::TComponent* target = Resolve(name);
+        // A menu item is clicked as a person picks it from its open menu.
+        if (auto* item = dynamic_cast<vel::TMenuItem*>(target)) {
+            if (!item->Enabled() || !item->Visible()) throw vel::Exception(name + " cannot be picked");
+            app.PostCallback([item] { item->Click(); });
+            app.ProcessMessages();
+            return;
+        }
+        auto* control = dynamic_cast<vel::TControl*>(target);
         if (!control) throw vel::Exception(name + " cannot be clicked");
         app.PostClick(*control);
+    } else if (cmd == "dblclick") {
+        auto* control = dynamic_cast<vel::TControl*>(Resolve(name));
+        if (!control) throw vel::Exception(name + " cannot be clicked");
+        // The second click of a double click comes after the first has done its work, which
+        // may have closed the control's form.
+        app.PostClick(*control);
+        app.ProcessMessages();
+        vel::TComponent* still = nullptr;
+        try {
+            still = Resolve(name);
+        } catch (const std::exception&) {
+        }
+        if (still == control) app.PostCallback([control] { control->OnDblClick(control); });
     } else if (cmd == "close") {
         if (vel::TCustomForm* form = ActiveForm()) app.PostMessage(form->Handle(), vel::WM_CLOSE);
     } else if (cmd == "answer") {
@@ -259,12 +283,16 @@ bool ScriptPlayer::Step() {
     std::string line;
     while (std::getline(script_, line)) {
         ++lineNumber_;
-        size_t hash = line.find('#');
-        // "#" starts a comment unless it is an item index of select ("#2").
+        // Only a whole line can be a comment: a "#" further on is part of what is typed
+        // ("type ed01 a#b") or an item index ("select cb01 #2").
         std::string text = Trim(line);
         if (text.empty() || text[0] == '#') continue;
-        if (hash != std::string::npos && text.rfind("select", 0) != 0) text = Trim(line.substr(0, hash));
-        if (text.empty()) continue;
+        // What is typed keeps its blanks, a trailing one too ("type ed01 a "); only the line
+        // end of a file written elsewhere goes.
+        if (text.rfind("type ", 0) == 0 || text.rfind("set ", 0) == 0) {
+            text = line.substr(line.find_first_not_of(" \t"));
+            while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        }
         try {
             Execute(text);
         } catch (const std::exception& e) {

@@ -275,6 +275,12 @@ public:
         }
         return true;
     }
+    // The file the session's module opened under `token`; "" for any other token.
+    std::string OpenedFile(const std::string& token) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = opened_.find(token);
+        return it == opened_.end() ? "" : it->second;
+    }
     std::string State(bool& ended) {
         std::lock_guard<std::mutex> lock(mutex_);
         ended = ended_;
@@ -286,6 +292,7 @@ private:
         std::string line;
         while (child_.ReadLine(line, pending_, -1)) {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (TakeOpened(line)) continue;
             state_ = line;
             ++version_;
             changed_.notify_all();
@@ -295,6 +302,24 @@ private:
         changed_.notify_all();
     }
 
+    // {"type":"open","token":T,"path":HEX}: a file the module opened, kept for this session.
+    bool TakeOpened(const std::string& line) {
+        static const std::string head = "{\"type\":\"open\",\"token\":\"", middle = "\",\"path\":\"", tail = "\"}";
+        if (line.rfind(head, 0) != 0) return false;
+        std::string token = line.substr(head.size(), 48);
+        size_t at = head.size() + 48;
+        if (token.size() != 48 || token.find_first_not_of("0123456789abcdef") != std::string::npos ||
+            line.compare(at, middle.size(), middle) != 0 || line.size() < at + middle.size() + tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            return true;  // malformed: dropped, never taken for a state
+        std::string hex = line.substr(at + middle.size(), line.size() - tail.size() - at - middle.size()), path;
+        if (hex.empty() || hex.size() % 2 || hex.size() > 8192 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return true;
+        for (size_t i = 0; i < hex.size(); i += 2) path += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        if (opened_.size() < 256) opened_[token] = path;
+        return true;
+    }
+
+    std::map<std::string, std::string> opened_;
     Child child_;
     std::string pending_;
     std::thread reader_;
@@ -494,13 +519,21 @@ std::string InputLine(const httplib::Request& req) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "";
     bool named = std::regex_match(n, name);
     auto number = [&] { return !index.empty() && index.size() < 6 && index.find_first_not_of("0123456789") == std::string::npos; };
-    if ((op == "click") && named) return "click " + n;
+    if ((op == "click" || op == "dblclick") && named) return op + " " + n;
     if ((op == "type" || op == "set") && named) return op + " " + n + " " + text;
     if (op == "key" && named && std::regex_match(text, keys)) return "key " + n + " " + text;
     if (op == "select" && named && number()) return "select " + n + " #" + index;
     if (op == "page" && named && number()) return "page " + n + " " + index;
     if (op == "answer" && std::regex_match(n, button)) return "answer " + n;
     if (op == "close") return "close";
+    // The host's windows: candidate numbers picked from the lookup table, a day of the calendar.
+    static const std::regex day("none|\\d{8}");
+    auto picks = [&] {
+        return text == "none" || (text.size() >= 2 && text.size() < 4096 && text.front() == '[' && text.back() == ']' &&
+                                  text.find_first_not_of("0123456789,", 1) == text.size() - 1);
+    };
+    if (op == "pick" && picks()) return "pick " + text;
+    if (op == "date" && std::regex_match(text, day)) return "date " + text;
     return "";
 }
 
@@ -633,6 +666,9 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     const std::string gone = "The program of this session has ended";
 
     httplib::Server http;
+    // Headers and body go out in separate writes; without this a small answer waits for the
+    // browser's delayed acknowledgement (tens of milliseconds a click).
+    http.set_tcp_nodelay(true);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"X-Frame-Options", "DENY"},
                               {"Referrer-Policy", "no-referrer"}});
@@ -824,6 +860,24 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::string state = form->Send(line);
         if (state.empty()) return Error(res, 410, gone);
         Json(res, 200, state);
+    });
+    // A file the session's module opened (a report), to that session only.
+    http.Get(R"(/api/open/([0-9a-f]{48}))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto s = find(req);
+        if (!s) return Error(res, 401, "Not signed in");
+        auto form = s->Form();
+        std::string path = form ? form->OpenedFile(req.matches[1].str()) : "";
+        std::ifstream in(path, std::ios::binary);
+        if (path.empty() || !in) return Error(res, 404, "No such file");
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string ext = std::filesystem::path(path).extension().string();
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const char* type = ext == ".html" || ext == ".htm" ? "text/html; charset=utf-8" : ext == ".csv" ? "text/csv; charset=utf-8"
+                           : ext == ".txt" ? "text/plain; charset=utf-8" : ext == ".pdf" ? "application/pdf" : "application/octet-stream";
+        // A report's page gets an origin of its own: nothing in it can act for the session.
+        res.set_header("Content-Security-Policy", "sandbox");
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(body, type);
     });
     http.Post("/api/signout", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -25,6 +27,16 @@ namespace velhost {
 namespace {
 
 void Emit(const std::string& json) { std::cout << json << '\n' << std::flush; }
+
+std::string RandomHex(size_t bytes) {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string raw(bytes, '\0');
+    if (!random.read(raw.data(), static_cast<std::streamsize>(bytes))) throw std::runtime_error("no randomness");
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char ch : raw) out += std::string{digits[ch >> 4], digits[ch & 15]};
+    return out;
+}
 
 // The player's script: lines from the gateway. Before it blocks for the next line the
 // previous one has been processed, so that is when the session shows the browser its state.
@@ -74,7 +86,7 @@ public:
         for (const ButtonName& b : kButtons)
             if (request.buttons & b.flag) buttons.push_back({b.name, b.result});
         if (buttons.empty()) buttons.push_back({"ok", vel::mrOk});
-        return Ask(vel::DialogTypeName(request.type), request.caption, request.text, buttons);
+        return Ask(vel::DialogTypeName(request.type), request.caption, request.text, buttons, request.buttonCaptions);
     }
 
     int MessageBox(const std::string& text, const std::string& caption, int flags) override {
@@ -96,6 +108,76 @@ public:
         return more;
     }
 
+    // "popup MENU" opens a menu the form names; anything else is a file the person opens.
+    void ShellOpen(const std::string& target, const std::string& parameters) override {
+        if (target == "popup") {
+            popup_ = vel::AnsiToUtf8(parameters);
+            return;
+        }
+        ScriptPlayer::ShellOpen(target, parameters);
+        // The path names the file in the bytes the module has; only its shown name is UTF-8.
+        std::error_code ec;
+        const std::string& path = target;
+        if (!std::filesystem::is_regular_file(path, ec)) return;
+        // The gateway serves the file under an unguessable name to this session only; the
+        // browser learns the name, never the path.
+        std::string token = RandomHex(24), hexPath;
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned char ch : path) hexPath += std::string{digits[ch >> 4], digits[ch & 15]};
+        Emit("{\"type\":\"open\",\"token\":\"" + token + "\",\"path\":\"" + hexPath + "\"}");
+        opened_ = "{\"url\":" + JsonString("/api/open/" + token) + ",\"name\":" +
+                  JsonString(vel::AnsiToUtf8(std::filesystem::path(path).filename().string())) + "}";
+    }
+    std::string TakeOpened() {
+        std::string o;
+        o.swap(opened_);
+        return o;
+    }
+    std::string TakePopup() {
+        std::string p;
+        p.swap(popup_);
+        return p;
+    }
+
+    // The host's own window (lookup table, calendar) stays up until the person answers it
+    // with a "pick" or "date" line or closes it ("pick none", "date none"); other input is
+    // refused meanwhile.
+    void AskWindow(const std::string& window, HostAnswers& answers) {
+        std::string saved = window_;
+        window_ = window;
+        std::string line;
+        while (std::getline(script_, line)) {
+            std::istringstream in(line);
+            std::string cmd, rest;
+            in >> cmd;
+            std::getline(in, rest);
+            size_t b = rest.find_first_not_of(' ');
+            rest = b == std::string::npos ? "" : rest.substr(b);
+            bool lookup = window.find("\"type\":\"lookup\"") != std::string::npos;
+            if (lookup && cmd == "pick") {
+                try {
+                    if (rest != "none") answers.picks.push_back(vel::ParseJson(rest));
+                    break;
+                } catch (const std::exception& e) {
+                    refused_ = std::string("not a pick: ") + e.what();
+                    continue;
+                }
+            }
+            if (!lookup && cmd == "date") {
+                if (rest.size() == 8 && rest.find_first_not_of("0123456789") == std::string::npos) {
+                    answers.dates.push_back(rest);
+                    break;
+                }
+                if (rest == "none") break;
+                refused_ = "not a date: " + rest;
+                continue;
+            }
+            refused_ = lookup ? "pick from the lookup window first" : "pick a date first";
+        }
+        window_ = saved;
+    }
+    const std::string& Window() const { return window_; }
+
     vel::TCustomForm* ShownForm(vel::HWND mainForm) const {
         for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
             if (auto* form = dynamic_cast<vel::TCustomForm*>(vel::FindControl(*it))) return form;
@@ -107,12 +189,19 @@ private:
     // Shows the dialog with the next state and waits for an "answer" line naming one of its
     // buttons; anything else is refused while the dialog is up. No more input: cancel.
     int Ask(const std::string& kind, const std::string& caption, const std::string& text,
-            const std::vector<std::pair<std::string, int>>& buttons) {
+            const std::vector<std::pair<std::string, int>>& buttons, const std::vector<std::string>& captions = {}) {
         std::string saved = dialog_;
         dialog_ = "{\"kind\":" + JsonString(kind) + ",\"caption\":" + JsonString(vel::AnsiToUtf8(caption)) +
                   ",\"text\":" + JsonString(vel::AnsiToUtf8(text)) + ",\"buttons\":[";
         for (size_t i = 0; i < buttons.size(); ++i) dialog_ += (i ? "," : "") + JsonString(buttons[i].first);
-        dialog_ += "]}";
+        dialog_ += "]";
+        // The captions the caller gave its buttons, in button order.
+        if (!captions.empty()) {
+            dialog_ += ",\"captions\":[";
+            for (size_t i = 0; i < captions.size(); ++i) dialog_ += (i ? "," : "") + JsonString(vel::AnsiToUtf8(captions[i]));
+            dialog_ += "]";
+        }
+        dialog_ += "}";
         int result = vel::mrCancel;
         std::string line;
         while (std::getline(script_, line)) {
@@ -143,6 +232,9 @@ private:
     std::istream& script_;
     std::vector<vel::HWND> modal_;
     std::string dialog_;
+    std::string window_;
+    std::string popup_;
+    std::string opened_;
     std::string refused_;
 };
 
@@ -230,13 +322,32 @@ int RunSession(const std::vector<std::string>& args) {
             if (playerRef)
                 if (std::string r = playerRef->TakeRefusal(); !r.empty()) log << "error: " << r << std::endl;
             std::string dialog = playerRef && !playerRef->Dialog().empty() ? playerRef->Dialog() : "null";
+            std::string window = playerRef && !playerRef->Window().empty() ? playerRef->Window() : "null";
+            std::string popup = playerRef ? playerRef->TakePopup() : "";
+            std::string opened = playerRef ? playerRef->TakeOpened() : "";
             Emit("{\"type\":\"state\",\"seq\":" + std::to_string(++seq) + ",\"form\":" +
-                 (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"log\":" + LogJson(log) + "}");
+                 (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"window\":" + window +
+                 ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) +
+                 ",\"open\":" + (opened.empty() ? std::string("null") : opened) + ",\"log\":" + LogJson(log) + "}");
         },
-        [&](const std::string& line) { return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log); });
+        [&](const std::string& line) {
+            // A pick or a date answers the host's window that is up; queued ahead of one, it
+            // would answer a later window the person has not seen.
+            if ((line.rfind("pick", 0) == 0 || line.rfind("date", 0) == 0) && playerRef && playerRef->Window().empty()) {
+                log << "error: no lookup window or calendar is open" << std::endl;
+                return true;
+            }
+            // Behind a message dialog or the host's window the form takes no input.
+            if (line.rfind("page", 0) == 0 && playerRef && (!playerRef->Dialog().empty() || !playerRef->Window().empty())) {
+                log << "error: answer the dialog first" << std::endl;
+                return true;
+            }
+            return PageLine(line, playerRef ? playerRef->ShownForm(mainForm) : nullptr, log);
+        });
     std::istream script(&lines);
     SessionPlayer player(script, log, answers);
     playerRef = &player;
+    answers.ask = [&](const std::string& window) { player.AskWindow(window, answers); };
     vel::SetPresenter(&player);
     vel::Application().OnException = [&log](const std::exception& e) { log << "exception " << e.what() << std::endl; };
     LoadedModule loaded(module);

@@ -1,7 +1,11 @@
 #pragma once
 // The form as the browser draws it: one JSON object per control with its class, name, bounds
-// relative to its parent, texts (UTF-8), state, font and colour, children in z-order. The
-// session process writes it after every input it has processed.
+// relative to its parent, texts (UTF-8), state, font and colour (plain RGB, -1 for none), what
+// its class adds (checked, items, columns, activePage, glyph, paint, popupMenu, ...), "own"
+// when the form owns it, children in z-order. The root adds "menus" (the form's pop-up menus
+// by name), "pictures" (each picture once, "WxH:" and its RGB bytes in base64, named by number from glyphs and
+// drawn bitmaps) and "classes" (each class's ancestry, nearest first). The session process
+// writes it after every input it has processed.
 #include <string>
 
 #include "platform/ui/forms.h"

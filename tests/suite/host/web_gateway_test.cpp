@@ -258,6 +258,37 @@ TEST_F(WebGateway, TypingTheYearMonthAndPressingOkShowsTheJobReference) {
     EXPECT_EQ(b.Post("/api/signout", "").status, 200);
 }
 
+// The host's lookup window and calendar are up until the person answers them, and take only
+// their own answer; a pick or date sent while none is up answers nothing later.
+TEST_F(WebGateway, TheLookupWindowAndTheCalendarTakeOnlyTheirOwnAnswers) {
+    Browser b = NewBrowser();
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    ASSERT_FALSE(b.FormState().empty());
+    EXPECT_NE(b.Post("/api/input", "op=pick&text=[1]").body.find("no lookup window or calendar is open"), std::string::npos);
+    Reply lookup = b.Post("/api/input", "op=click&name=sp03.btnBegin");
+    EXPECT_NE(lookup.body.find("\"window\":{\"type\":\"lookup\",\"kind\":\"CMSMC\",\"variant\":\"01\",\"multiple\":false"),
+              std::string::npos) << lookup.body.substr(lookup.body.find("\"window\""), 300);
+    EXPECT_NE(lookup.body.find("[\"W01\",\"原料仓\",\"1\"]"), std::string::npos);
+    EXPECT_NE(b.Post("/api/input", "op=click&name=btnOk").body.find("pick from the lookup window first"), std::string::npos);
+    EXPECT_NE(b.Post("/api/input", "op=page&name=pgOption&index=1").body.find("\"activePage\":0"), std::string::npos);
+    for (const char* body : {"op=pick&text=[0]%0Aclick%20btnOk", "op=pick&text=[a]", "op=pick&text=0", "op=date&text=2026123"})
+        EXPECT_EQ(b.Post("/api/input", body).status, 400) << body;
+    Reply picked = b.Post("/api/input", "op=pick&text=[1]");
+    EXPECT_NE(picked.body.find("\"window\":null"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(picked.body, std::regex("\"name\":\"edBegin\",\"left\":\\d+,\"top\":\\d+,\"width\":\\d+,\"height\":\\d+,\"caption\":\"W02\"")));
+
+    Reply calendar = b.Post("/api/input", "op=key&name=edPrintDate&text=F2");
+    EXPECT_TRUE(std::regex_search(calendar.body, std::regex("\"window\":\\{\"type\":\"date\",\"start\":\"\\d{8}\"\\}"))) << calendar.body.substr(0, 300);
+    Reply dated = b.Post("/api/input", "op=date&text=20261231");
+    EXPECT_NE(dated.body.find("\"window\":null"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(dated.body, std::regex("\"name\":\"edPrintDate\",[^}]*\"caption\":\"2026.12.31\""))) << dated.body.substr(0, 300);
+    // Files the module opens are served by names the session gives out, to its cookie only.
+    const std::string unknown = "/api/open/" + std::string(48, 'a');
+    EXPECT_EQ(b.Get(unknown).status, 404);
+    EXPECT_EQ(Http(gateway_->Port(), "GET", unknown).status, 401);
+    EXPECT_EQ(b.Post("/api/signout", "").status, 200);
+}
+
 TEST_F(WebGateway, EachSessionHasItsOwnProcessWhichEndsWithIt) {
     const pid_t gateway = gateway_->Pid();
     std::vector<pid_t> before = Sessions(gateway);
