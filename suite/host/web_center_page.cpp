@@ -80,6 +80,7 @@ async function loadPrograms() {
 }
 async function open(program) {
   document.getElementById("centererr").textContent = "";
+  if (typeof window.formOpening === "function") window.formOpening();
   const r = await fetch("/api/open", {method: "POST", credentials: "same-origin",
     headers: {"Content-Type": "application/x-www-form-urlencoded", "X-CSRF-Token": csrf},
     body: new URLSearchParams({program})});

@@ -71,6 +71,8 @@ function started(info) {
 // States arrive both as answers to inputs and as events: each is shown once (a menu or a
 // file it opens opens once), and an older one never undoes a newer.
 let lastSeq = 0;
+// A newly opened form's process counts its states from 1 again.
+function formOpening() { lastSeq = 0; }
 function render(state) {
   if (!state || state.type !== "state") return;
   if (state.seq && state.seq <= lastSeq) return;

@@ -57,6 +57,8 @@ TEST(WorkCenterBrowser, AJobFromTheFormIsFollowedToItsReportAndEachUserSeesOnlyT
     EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "no screenshot at " << shot;
     EXPECT_TRUE(Has(out, "refused Wrong user or password")) << out;
     EXPECT_TRUE(Has(out, "program QMLK07 成本差异分析表")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("warehouses W01[^\n]*\\| W02"))) << out;
+    EXPECT_TRUE(Has(out, "differences only ticked")) << out;
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("dialog 作业已送出，作业编号：(J\\d{8}-\\d+)\n"))) << out;

@@ -1,5 +1,6 @@
 // The work center around the form in headless Chromium, as people use it: a wrong password
-// is refused; DS opens QMLK07 from the programs list, types the year-month, ticks the HTML
+// is refused; DS opens QMLK07 from the programs list, types the year-month, picks the
+// warehouses W01 and W02 from the lookup window, keeps differences only ticked, ticks the HTML
 // output, presses OK and answers the job-reference dialog; finds the job in "My jobs", opens
 // its report and downloads its CSV; saves a scheme and submits a job without the HTML
 // output, whose report shows as a table of its CSV. A second DS session finds the scheme and
@@ -40,11 +41,24 @@ async function typeInto(page, name, text) {
   await page.keyboard.type(text);
   await page.waitForFunction(([n, t]) => (document.querySelector(`[data-name=${n}]`) || {}).value === t, [name, text]);
 }
-// The scheme toolbar's buttons all stand at the toolbar's origin in the form's tree (the
-// toolbar does not arrange them yet), so a pointer reaches only the top one: they are
-// clicked on the element itself.
+// The scheme toolbar's buttons, clicked with the pointer as a person does.
 async function toolButton(page, name) {
-  await page.dispatchEvent(`[data-name=${name}]`, "click");
+  await page.click(`[data-name=${name}]`);
+}
+const sel = path => `[data-path="${path}"]`;
+// Whether the session's control `name` is checked, from the form's state.
+async function checked(page, name) {
+  return page.evaluate(n => fetch("/api/state").then(r => r.json()).then(s => {
+    const find = x => x.name === n ? x : x.children.map(find).find(Boolean);
+    return !!(s && s.form && find(s.form) && find(s.form).checked);
+  }), name);
+}
+async function until(page, fn) {
+  for (let i = 0; i < 600; i++) {
+    if (await fn()) return;
+    await page.waitForTimeout(50);
+  }
+  throw new Error("timed out at " + step);
 }
 async function schemeRows(page) {
   return page.$$eval("[data-name=lstCondition] tr", rows => rows.map(r => r.textContent));
@@ -62,10 +76,26 @@ try {
   await openProgram(a);
   if (screenshot) await a.screenshot({ path: screenshot });
   await typeInto(a, "ed01", "2026/12");
-  await a.click("[data-name=pgOption] .tabs button >> nth=1");
-  await a.waitForSelector("[data-name=chkHTML]");
-  await a.click("[data-name=chkHTML] input");
-  await a.waitForSelector("[data-name=chkHTML] input:checked");
+  // The warehouses W01 and W02 from the lookup window of the warehouse panel's F2 button.
+  const sp03 = "pgOption.tsOption1.sp03";
+  await a.click(sel(sp03 + ".chkUserChoice"));
+  await a.waitForSelector(sel(sp03 + ".pnlList.btnList") + ":visible");
+  await a.click(sel(sp03 + ".pnlList.btnList"));
+  await a.waitForSelector("#lookup[style*=flex]");
+  for (const code of ["W01", "W02"])
+    await a.click(`#ltable tr[data-row]:has(td:text-is("${code}")) .lpick`);
+  await a.click("#lok");
+  await a.waitForFunction(p => document.querySelectorAll(`[data-path="${p}"] tr[data-item]`).length === 2, sp03 + ".pnlList.ListBox");
+  say("warehouses " + (await a.$$eval(sel(sp03 + ".pnlList.ListBox") + " tr[data-item]", rows => rows.map(r => r.textContent.trim()))).join(" | "));
+  // Differences only: ticked (it is by default; a click would untick it).
+  if (!(await checked(a, "chk04"))) await a.click("[data-name=chk04]");
+  await until(a, () => checked(a, "chk04"));
+  say("differences only ticked");
+  // The HTML output on the system page.
+  await a.click("[data-name=pgOption] [data-tab='1']");
+  await a.waitForSelector("[data-name=chkHTML]:visible");
+  await a.click("[data-name=chkHTML]");
+  await until(a, () => checked(a, "chkHTML"));
   await a.click("[data-name=btnOk]");
   await a.waitForSelector("#modal[style*=flex]");
   const text = await a.textContent("#mtext");
