@@ -1,6 +1,8 @@
 #include "suite/host/web_session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,18 @@
 
 namespace velhost {
 namespace {
+
+bool IsWebAddress(const std::string& target) {
+    auto starts = [&](const char* scheme) {
+        size_t n = std::strlen(scheme);
+        if (target.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(target[i])) != scheme[i]) return false;
+        return true;
+    };
+    return (starts("http://") || starts("https://")) &&
+           target.find_first_of(std::string("\0\r\n\"<> ", 7)) == std::string::npos;
+}
 
 void Emit(const std::string& json) { std::cout << json << '\n' << std::flush; }
 
@@ -115,6 +129,13 @@ public:
             return;
         }
         ScriptPlayer::ShellOpen(target, parameters);
+        // A web page (the web report site's) opens in a new tab as it is; no other scheme is
+        // handed to the browser.
+        if (IsWebAddress(target)) {
+            std::string url = vel::AnsiToUtf8(target);
+            opened_ = "{\"url\":" + JsonString(url) + ",\"name\":" + JsonString(url) + "}";
+            return;
+        }
         // The path names the file in the bytes the module has; only its shown name is UTF-8.
         std::error_code ec;
         const std::string& path = target;
