@@ -622,7 +622,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             privateDir = dir;
             db = privateDir + "/velserver.db";
         }
-        privateServer.Start({bin + "/velserver", "--address", "127.0.0.1", "--port", "0", "--db", db}, {});
+        privateServer.Start({bin + "/velserver", "--address", "127.0.0.1", "--port", "0", "--db", db, "--stop-with-input"}, {});
         std::string line, pending;
         size_t colon;
         if (!privateServer.ReadLine(line, pending, 30000) || line.rfind("velserver listening on ", 0) != 0 ||

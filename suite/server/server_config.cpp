@@ -18,8 +18,10 @@ const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
     "                 [--max-connections N] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
     "                 [--tls] [--tls-cert FILE] [--tls-key FILE] [--web-report ADDR:PORT]\n"
+    "                 [--stop-with-input]\n"
     "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
+    "  --stop-with-input stops the server when its standard input ends (a parent's private server).\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\"; with the web report site on,\n"
     "  the next is \"velserver web report site on http://ADDR:PORT\".\n";
 
@@ -131,6 +133,10 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         }
         if (a == "--tls") {
             config.options.forceTls = true;
+            continue;
+        }
+        if (a == "--stop-with-input") {
+            config.stopWithInput = true;
             continue;
         }
         if (i + 1 >= args.size()) throw vel::Exception("Unknown or incomplete option: " + a);

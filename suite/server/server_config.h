@@ -24,6 +24,9 @@ struct ServerConfig {
     std::string database;
     double jobTimeoutSeconds = kDefaultJobTimeoutSeconds;
     WebReportOptions webReport;
+    // Stop when standard input ends: a parent that starts a private server closes its end by
+    // exiting, however it exits.
+    bool stopWithInput = false;
 };
 
 // Raises vel::Exception for an unknown flag or a bad value. showHelp is set for --help.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <pthread.h>
+#include <unistd.h>
 #include <thread>
 
 #include "suite/server/job_runner.h"
@@ -59,10 +60,19 @@ int main(int argc, char** argv) {
             if (!IsLoopbackAddress(config.webReport.address))
                 std::fprintf(stderr,
                              "velserver: the web report site on %s is reachable from other machines; it shows a job to "
-                             "whoever names its user or an administrator in the address\n",
+                             "whoever names its user in the address\n",
                              config.webReport.address.c_str());
         }
         std::fflush(stdout);
+        if (config.stopWithInput) {
+            // Ends with the parent: its end of the pipe closes when it exits, even by SIGKILL.
+            std::thread([] {
+                char buffer[256];
+                while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+                }
+                kill(getpid(), SIGTERM);
+            }).detach();
+        }
         std::thread waiter([&server, stopSignals] {
             int sig = 0;
             sigwait(&stopSignals, &sig);
