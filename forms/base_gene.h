@@ -234,6 +234,9 @@ public:
     Variant CounterService, ValidatorService, LookupService;
     std::string UserId, CompanyId, CompanyDb;
     int HostWindow = 0;
+    // The integer a viewer run receives after the report key: the report form's output flags
+    // (1 the report, 2 html as well, 4 printed at once), so the viewer writes what OK would.
+    int ViewerOutputFlags = 1;
     Variant HostValue;
     std::string VersionStamp;
     std::string ModuleFile;

@@ -133,7 +133,7 @@ bool TfrmBaseGene::RunReportLocally(const std::string& jobRef, const std::string
     bool ran = true;
     try {
         controller->Execute(ViewerParameters(jobRef, reportKey, number, values, companyDb, reportKind, userId,
-                                             companyId, extensionText, HostWindow, QueryFlag, UICodePage()));
+                                             companyId, extensionText, ViewerOutputFlags, QueryFlag, UICodePage()));
     } catch (const std::exception& e) {
         ReportRawError(e.what());
         ran = false;

@@ -91,6 +91,7 @@ std::string TfrmBaseRpt::ServerErrorText() {
 
 bool TfrmBaseRpt::RunLocally(const std::string& jobRef) {
     try {
+        ViewerOutputFlags = OutputFlags;
         // The viewer's own verdict is not needed: what it had to say is in the message list.
         RunReportLocally(jobRef, ProgramId, ReportKeyOf(jobRef), 1, Parameters[2], CompanyDb, ReportKind,
                          ServerObjectName, UserId, CompanyId, ExtensionText);

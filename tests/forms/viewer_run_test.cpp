@@ -157,7 +157,7 @@ TEST_F(ViewerRunTest, AViewerNowhereIsFetchedIntoTheServerPackageDirectory) {
 TEST_F(ViewerRunTest, TheViewerIsHandedTheRunsParameters) {
     PackageDirectories({"S_PKG"});
     Install("records", "S_PKG");
-    form->HostWindow = 4242;
+    form->ViewerOutputFlags = 3;
     form->QueryFlag = 1;
     Variant values = Variant::Of({Variant("202612"), Variant("Y")});
     struct Case {
@@ -165,9 +165,9 @@ TEST_F(ViewerRunTest, TheViewerIsHandedTheRunsParameters) {
         Variant expected;
     } cases[] = {
         {"r", Variant::Of({Variant("J7-1"), Variant("ext"), Variant("DEMO"), Variant("DS"), Variant("DB1"), values,
-                           Variant(1), Variant("R"), Variant("RK1"), Variant(4242), Variant(1), Variant(form->UICodePage())})},
+                           Variant(1), Variant("R"), Variant("RK1"), Variant(3), Variant(1), Variant(form->UICodePage())})},
         {"b", Variant::Of({Variant("J7-1"), Variant("DEMO"), Variant("DS"), values, Variant("DB1"), Variant("RK1"),
-                           Variant(4242)})},
+                           Variant(3)})},
     };
     for (const Case& c : cases) {
         fs::remove(dir.File("viewer.out"));

@@ -326,6 +326,13 @@ TEST_F(ViewerRuns, ADesignOpensTheJobsReportThroughTheQueueManager) {
     EXPECT_EQ(LoggedJobs(Velhost("jobs --local")), std::vector<std::string>{ref});
 }
 
+TEST_F(ViewerRuns, TheFormsHtmlOutputIsWhatTheQueryShows) {
+    std::string out = Play(" --local", "type ed01 2026/12\nclick chkHTML\nclick btnQuery\n");
+    ASSERT_EQ(Opened(out).size(), 1u) << out;
+    EXPECT_TRUE(std::regex_match(Opened(out)[0], std::regex(Reports() + "J[0-9]{8}-[0-9]{6}/QMLK07\\.html"))) << out;
+    EXPECT_FALSE(PageRows(ReadFile(Opened(out)[0])).empty());
+}
+
 TEST_F(ViewerRuns, AWebReportOpensAPageOfTheServersOwnSite) {
     SiteServer server(dir_.Write("VantrelS.ini", "[WebReport]\nListen=127.0.0.1:0\n"), dir_.File("server.db"));
     ASSERT_GT(server.Port(), 0);
