@@ -93,6 +93,10 @@ private:
     std::string RegisterRun();
     std::string ServerErrorText();
     bool RunLocally(const std::string& jobRef);
+    // Design and web runs after registering: the viewer's run of a registered job (under report
+    // kind `kind`, the form's own when empty), or the server's reason for refusing it; then the status and the waiting
+    // window. False when the viewer's run ended the handler.
+    bool RunRegistered(const std::string& jobRef, const std::string& kind);
     void RecordRunStatus(const std::string& jobRef);
     void ShowFailure(const std::string& fixedText);
     void OpenWithQueueManager(const std::string& jobRef);

@@ -157,20 +157,26 @@ void TfrmBaseRpt::btnDesignClick(TComponent*) {
     Messages().MessageTextList.clear();
     if (!BuildParameters()) return;
     std::string jobRef = RegisterRun();
+    if (!RunRegistered(jobRef, "")) return;
+    RunningWindowScope waiting{*this};
+    OpenWithQueueManager(jobRef);
+}
+
+bool TfrmBaseRpt::RunRegistered(const std::string& jobRef, const std::string& kind) {
     if (!SameText(jobRef, "ERROR")) {
         ResultCode = 1;
         ResultData = Variant(jobRef);
         Parameters = VarWideToCodePage(Parameters, kCodePageGB);
         QueryFlag = 0;
-        if (!RunLocally(jobRef)) return;
+        if (!kind.empty()) ReportKind = kind;
+        if (!RunLocally(jobRef)) return false;
     } else {
         std::string reason = ServerErrorText();
         ReportMessage("E;000013;" + (VelConverter ? VelConverter->ConvertAuthoringToScreen(reason) : reason));
     }
     RecordRunStatus(jobRef);
     ShowRunningWindow();
-    RunningWindowScope waiting{*this};
-    OpenWithQueueManager(jobRef);
+    return true;
 }
 
 void TfrmBaseRpt::OpenWithQueueManager(const std::string& jobRef) {
@@ -208,19 +214,7 @@ void TfrmBaseRpt::btnWebDesignClick(TComponent*) {
     Messages().MessageTextList.clear();
     if (!BuildParameters()) return;
     std::string jobRef = RegisterRun();
-    if (!SameText(jobRef, "ERROR")) {
-        ResultCode = 1;
-        ResultData = Variant(jobRef);
-        Parameters = VarWideToCodePage(Parameters, kCodePageGB);
-        QueryFlag = 0;
-        ReportKind = "CR";
-        if (!RunLocally(jobRef)) return;
-    } else {
-        std::string reason = ServerErrorText();
-        ReportMessage("E;000013;" + (VelConverter ? VelConverter->ConvertAuthoringToScreen(reason) : reason));
-    }
-    RecordRunStatus(jobRef);
-    ShowRunningWindow();
+    if (!RunRegistered(jobRef, "CR")) return;
     RunningWindowScope waiting{*this};
     OpenWebReport(jobRef);
 }

@@ -59,22 +59,8 @@ std::string Text(const vel::Variant& v) {
 }
 
 std::string When(const vel::Variant& v) {
-    if (v.IsEmpty() || v.IsNull()) return "-";
-    double value = v.ToDate();
-    if (value <= 0) return "-";
-    using namespace std::chrono;
-    double whole = std::floor(value);
-    long long seconds = std::llround((value - whole) * 86400.0);
-    if (seconds >= 86400) {
-        whole += 1;
-        seconds -= 86400;
-    }
-    year_month_day ymd{sys_days{days{static_cast<long long>(whole) - 25569}}};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    return buf;
+    std::string time = JobTime(v);
+    return time.empty() ? "-" : time;
 }
 
 int Usage(const char* command) {
@@ -252,6 +238,25 @@ int Failed(const std::exception& e) {
 }
 
 }  // namespace
+
+std::string JobTime(const vel::Variant& v) {
+    if (v.IsEmpty() || v.IsNull()) return "";
+    double value = v.ToDate();
+    if (value <= 0) return "";
+    using namespace std::chrono;
+    double whole = std::floor(value);
+    long long seconds = std::llround((value - whole) * 86400.0);
+    if (seconds >= 86400) {
+        whole += 1;
+        seconds -= 86400;
+    }
+    year_month_day ymd{sys_days{days{static_cast<long long>(whole) - 25569}}};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return buf;
+}
 
 int RunJobsCommand(int argc, char** argv) {
     Options o;

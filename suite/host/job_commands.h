@@ -29,7 +29,15 @@
 // argv[0] is the command word ("jobs", "report") and the options follow, so velhost's main
 // passes argc - 1 and argv + 1. Output goes to std::cout, errors to std::cerr, in UTF-8.
 
+#include <string>
+
+#include "platform/variant/variant.h"
+
 namespace velhost {
+
+// A job's time as "yyyy-mm-dd hh:mm:ss" (the server sends dates as day numbers); "" when it
+// has none yet.
+std::string JobTime(const vel::Variant& v);
 
 int RunJobsCommand(int argc, char** argv);
 int RunReportCommand(int argc, char** argv);

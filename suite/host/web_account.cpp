@@ -1,15 +1,13 @@
 #include "suite/host/web_account.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 
 #include "platform/net/socket_signin.h"
 #include "platform/text/codepage.h"
 #include "suite/host/client_setup.h"
+#include "suite/host/job_commands.h"
 #include "suite/host/server_link.h"
 #include "suite/host/web_tree.h"
 
@@ -41,26 +39,6 @@ const vel::Variant& Column(const vel::Variant& row, int column) {
     return row[row.LowBound() + column];
 }
 
-// "yyyy-mm-dd hh:mm:ss", or "" before the time is reached.
-std::string When(const vel::Variant& v) {
-    if (v.IsEmpty() || v.IsNull()) return "";
-    double value = v.ToDate();
-    if (value <= 0) return "";
-    using namespace std::chrono;
-    double whole = std::floor(value);
-    long long seconds = std::llround((value - whole) * 86400.0);
-    if (seconds >= 86400) {
-        whole += 1;
-        seconds -= 86400;
-    }
-    year_month_day ymd{sys_days{days{static_cast<long long>(whole) - 25569}}};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
-    return buf;
-}
-
 bool SameUser(std::string a, std::string b) {
     auto lower = [](std::string& s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -72,7 +50,7 @@ bool SameUser(std::string a, std::string b) {
 
 std::string JobJson(const vel::Variant& row) {
     auto text = [&](int c) { return JsonString(Text(Column(row, c))); };
-    auto when = [&](int c) { return JsonString(When(Column(row, c))); };
+    auto when = [&](int c) { return JsonString(JobTime(Column(row, c))); };
     return "{\"ref\":" + text(kRef) + ",\"program\":" + text(kProgram) + ",\"mode\":" + text(kMode) +
            ",\"status\":" + text(kStatus) + ",\"submitted\":" + when(kSubmitted) + ",\"runAt\":" + when(kRunAt) +
            ",\"started\":" + when(kStarted) + ",\"finished\":" + when(kFinished) + ",\"error\":" + text(kError) +

@@ -4,10 +4,7 @@
 // report through the queue manager, and a web report opens a page the server's own site serves.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +19,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -154,48 +150,6 @@ public:
 
 private:
     std::string root_;
-};
-
-// velserver with its web report site on a port of its own; reads both addresses it prints.
-class SiteServer {
-public:
-    SiteServer(const std::string& config, const std::string& db) {
-        std::vector<std::string> args = {Built("velserver"), "--port", "0", "--config", config, "--db", db};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) throw std::runtime_error("cannot start velserver");
-        std::string lines[2];
-        for (std::string& line : lines)
-            for (char c; read(out[0], &c, 1) == 1 && c != '\n';) line += c;
-        close(out[0]);
-        std::smatch m;
-        if (std::regex_match(lines[0], m, std::regex("velserver listening on 127\\.0\\.0\\.1:([0-9]+)")))
-            port_ = std::stoi(m[1]);
-        if (std::regex_match(lines[1], m, std::regex("velserver web report site on (http://127\\.0\\.0\\.1:[0-9]+)")))
-            site_ = m[1];
-    }
-    ~SiteServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    int Port() const { return port_; }
-    const std::string& Site() const { return site_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string site_;
 };
 
 class ViewerRuns : public ::testing::Test {
@@ -334,7 +288,7 @@ TEST_F(ViewerRuns, TheFormsHtmlOutputIsWhatTheQueryShows) {
 }
 
 TEST_F(ViewerRuns, AWebReportOpensAPageOfTheServersOwnSite) {
-    SiteServer server(dir_.Write("VantrelS.ini", "[WebReport]\nListen=127.0.0.1:0\n"), dir_.File("server.db"));
+    ServerProcess server(dir_.File("server.db"), {"--config", dir_.Write("VantrelS.ini", "[WebReport]\nListen=127.0.0.1:0\n")}, true);
     ASSERT_GT(server.Port(), 0);
     ASSERT_FALSE(server.Site().empty());
     Update(dir_.File("server.db"), "UPDATE CMSMA SET MA002 = ?1", server.Site());

@@ -10,38 +10,26 @@
 #include <regex>
 #include <string>
 
+#include "tests/suite/host/browser_driver.h"
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
-
-bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
-
-}  // namespace
-
 TEST(WebBrowser, APersonSignsInTypesTheYearMonthAndGetsTheJobReference) {
-    const char* env = std::getenv("VEL_CHROMIUM");
-    const std::string chromium = env && *env ? env : "/usr/bin/chromium";
-    const std::string driver = std::string(VEL_SOURCE_DIR) + "/tests/suite/host/browser";
-    if (access(chromium.c_str(), X_OK) != 0 || access((driver + "/node_modules/playwright-core").c_str(), R_OK) != 0 ||
-        veltest::ShellOutput("command -v node").empty())
-        GTEST_SKIP() << "no headless browser here: scripts/setup installs chromium, node and " << driver << "/node_modules";
+    if (std::string missing = veltest::MissingBrowser(); !missing.empty()) GTEST_SKIP() << missing;
 
     veltest::TempDir dir;
     veltest::Gateway gateway(dir);
     ASSERT_GT(gateway.Port(), 0) << "velhost web did not start";
     int code = -1;
-    std::string out = veltest::ShellOutput("cd " + veltest::ShellQuote(dir.Path()) + " && HOME=" + veltest::ShellQuote(dir.Path()) +
-                                               " node " + veltest::ShellQuote(driver + "/web_check.mjs") + " " + gateway.Url() + " 2>&1",
-                                           &code);
+    std::string out = veltest::RunBrowserScript(dir, "web_check.mjs", gateway.Url(), &code);
     EXPECT_EQ(code, 0) << out;
-    EXPECT_TRUE(Has(out, "refused Wrong user or password")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "refused Wrong user or password")) << out;
     std::vector<std::string> b = veltest::ResourceBounds("ed01");
     ASSERT_EQ(b.size(), 4u);
-    EXPECT_TRUE(Has(out, "ed01 " + b[0] + " " + b[1] + " " + b[2] + " " + b[3])) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "ed01 " + b[0] + " " + b[1] + " " + b[2] + " " + b[3])) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("dialog 作业已送出，作业编号：J\\d{8}-\\d+\n"))) << out;
-    EXPECT_TRUE(Has(out, "answered")) << out;
-    EXPECT_TRUE(Has(out, "signed out")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "answered")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "signed out")) << out;
     EXPECT_EQ(out.find("script error"), std::string::npos) << out;
 }

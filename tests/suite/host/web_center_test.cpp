@@ -4,7 +4,6 @@
 // an idle session ends with its processes.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <fstream>
 #include <regex>
@@ -24,32 +23,9 @@ namespace {
 using veltest::web::Browser;
 using veltest::web::Reply;
 
-// The processes `parent` started whose arguments hold one of `words`.
+// How many processes `parent` started for sessions (or with one of `words`).
 int Children(pid_t parent, const std::vector<std::string>& words = {"account", "session"}) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        if (std::atoi(e->d_name) <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
-        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (ppid != parent || state == 'Z') continue;
-        for (const std::string& word : words)
-            if (args.find(word + '\0') != std::string::npos) {
-                ++count;
-                break;
-            }
-    }
-    if (proc) closedir(proc);
-    return count;
+    return static_cast<int>(veltest::ChildPids(parent, words).size());
 }
 
 // Waits for DS's job `ref` to be done in `b`'s jobs.

@@ -2,43 +2,18 @@
 // processes end with it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The live processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != 'Z') found.push_back(pid);
-    }
-    if (proc) closedir(proc);
-    return found;
-}
 
 bool Alive(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -55,7 +30,7 @@ TEST(WebGatewayKilled, ItsPrivateServerAndSessionsEndWithIt) {
     veltest::web::Browser b{gateway.Port(), "", ""};
     ASSERT_TRUE(b.SignIn("DS", "demo"));
     ASSERT_FALSE(b.FormState().empty());
-    const std::vector<pid_t> children = ChildrenOf(gateway.Pid());
+    const std::vector<pid_t> children = veltest::ChildPids(gateway.Pid());
     ASSERT_GE(children.size(), 3u) << "the private velserver, the account and the form's process";
 
     kill(gateway.Pid(), SIGKILL);

@@ -1,12 +1,15 @@
 #pragma once
 // `velhost web --local` started by a test on a free port, with a private database and
 // temporary directory; stopped with SIGTERM as an operator would.
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +19,35 @@
 extern char** environ;
 
 namespace veltest {
+
+// The live processes `parent` started whose arguments hold one of `words` as a whole
+// argument (every one of them when `words` is empty).
+inline std::vector<pid_t> ChildPids(pid_t parent, const std::vector<std::string>& words = {}) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    while (dirent* e = proc ? readdir(proc) : nullptr) {
+        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != parent || state == 'Z') continue;
+        std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
+        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        bool named = words.empty();
+        for (const std::string& word : words) named = named || args.find(word + '\0') != std::string::npos;
+        if (named) found.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
 
 class Gateway {
 public:

@@ -3,9 +3,6 @@
 // input path down to the job-reference dialog, and one session's host process per session.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,120 +17,20 @@
 #include <vector>
 
 #include "tests/suite/host/web_gateway_process.h"
+#include "tests/suite/host/web_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-struct Reply {
-    int status = 0;
-    std::string headers;
-    std::string body;
-};
-
-int Connect(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{30, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void SendAll(int fd, const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-
-// One request on its own connection, closed after the reply (so the reply ends at EOF).
-Reply Http(int port, const std::string& method, const std::string& path, const std::string& headers = "",
-           const std::string& body = "") {
-    Reply r;
-    int fd = Connect(port);
-    if (fd < 0) return r;
-    std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers;
-    if (method == "POST")
-        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    SendAll(fd, request + "\r\n" + body);
-    std::string all;
-    char buf[65536];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) all.append(buf, static_cast<size_t>(n));
-    close(fd);
-    size_t end = all.find("\r\n\r\n");
-    if (all.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return r;
-    r.status = std::stoi(all.substr(9, 3));
-    r.headers = all.substr(0, end);
-    r.body = all.substr(end + 4);
-    return r;
-}
-
-std::string Field(const std::string& json, const std::string& name) {
-    std::smatch m;
-    std::regex_search(json, m, std::regex("\"" + name + "\":\"([^\"]*)\""));
-    return m.size() > 1 ? m[1].str() : "";
-}
+using veltest::web::Browser;
+using veltest::web::Connect;
+using veltest::web::SendAll;
+using veltest::web::Field;
+using veltest::web::Http;
+using veltest::web::Reply;
 
 // The pids of the `velhost session` processes `parent` started.
-std::vector<pid_t> Sessions(pid_t parent) {
-    std::vector<pid_t> out;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        std::ifstream cmd("/proc/" + std::string(e->d_name) + "/cmdline");
-        std::string args((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (ppid == parent && state != 'Z' && args.find(std::string("session\0", 8)) != std::string::npos) out.push_back(pid);
-    }
-    if (proc) closedir(proc);
-    return out;
-}
-
-// A signed-in browser: its cookie and token.
-struct Browser {
-    int port = 0;
-    std::string cookie, csrf;
-
-    bool SignIn(const std::string& user, const std::string& password) {
-        Reply r = Http(port, "POST", "/api/signin", "X-Requested-With: velweb\r\n", "user=" + user + "&password=" + password);
-        std::smatch m;
-        if (r.status != 200 || !std::regex_search(r.headers, m, std::regex("Set-Cookie: (vel_session=[0-9a-f]+)"))) return false;
-        cookie = m[1].str();
-        csrf = Field(r.body, "csrf");
-        return true;
-    }
-    Reply Get(const std::string& path) const { return Http(port, "GET", path, "Cookie: " + cookie + "\r\n"); }
-    Reply Post(const std::string& path, const std::string& body, bool withToken = true) const {
-        return Http(port, "POST", path, "Cookie: " + cookie + "\r\n" + (withToken ? "X-CSRF-Token: " + csrf + "\r\n" : ""), body);
-    }
-    // The state once the form is up (opening the program starts the session's module).
-    std::string FormState() const {
-        if (Post("/api/open", "program=QMLK07").status != 200) return "";
-        for (int i = 0; i < 300; ++i) {
-            Reply r = Get("/api/state");
-            if (r.status == 200 && r.body.find("\"form\":{") != std::string::npos) return r.body;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return "";
-    }
-};
+std::vector<pid_t> Sessions(pid_t parent) { return veltest::ChildPids(parent, {"session"}); }
 
 // `name` with its bounds from the form resource, as the control tree writes them.
 std::string TreeBounds(const std::string& name) {

@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/suite/host/browser_driver.h"
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
 // The lines of `out` that start with `prefix`, without it.
 std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {
@@ -35,12 +34,7 @@ std::vector<std::string> Lines(const std::string& out, const std::string& prefix
 }  // namespace
 
 TEST(WorkCenterBrowser, AJobFromTheFormIsFollowedToItsReportAndEachUserSeesOnlyTheirOwn) {
-    const char* env = std::getenv("VEL_CHROMIUM");
-    const std::string chromium = env && *env ? env : "/usr/bin/chromium";
-    const std::string driver = std::string(VEL_SOURCE_DIR) + "/tests/suite/host/browser";
-    if (access(chromium.c_str(), X_OK) != 0 || access((driver + "/node_modules/playwright-core").c_str(), R_OK) != 0 ||
-        veltest::ShellOutput("command -v node").empty())
-        GTEST_SKIP() << "no headless browser here: scripts/setup installs chromium, node and " << driver << "/node_modules";
+    if (std::string missing = veltest::MissingBrowser(); !missing.empty()) GTEST_SKIP() << missing;
 
     veltest::TempDir dir;
     veltest::Gateway gateway(dir, {"VEL_WEB_SHOW_PIDS=1"});
@@ -49,21 +43,18 @@ TEST(WorkCenterBrowser, AJobFromTheFormIsFollowedToItsReportAndEachUserSeesOnlyT
     const std::string shot = write && std::string(write) == "1" ? std::string(VEL_SOURCE_DIR) + "/docs/web-qmlk07.png"
                                                                  : dir.File("web-qmlk07.png");
     int code = -1;
-    std::string out = veltest::ShellOutput("cd " + veltest::ShellQuote(dir.Path()) + " && HOME=" + veltest::ShellQuote(dir.Path()) +
-                                               " node " + veltest::ShellQuote(driver + "/work_center.mjs") + " " + gateway.Url() +
-                                               " " + veltest::ShellQuote(shot) + " 2>&1",
-                                           &code);
+    std::string out = veltest::RunBrowserScript(dir, "work_center.mjs", gateway.Url() + " " + veltest::ShellQuote(shot), &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(access(shot.c_str(), R_OK), 0) << "no screenshot at " << shot;
-    EXPECT_TRUE(Has(out, "refused Wrong user or password")) << out;
-    EXPECT_TRUE(Has(out, "program QMLK07 成本差异分析表")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "refused Wrong user or password")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "program QMLK07 成本差异分析表")) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex("warehouses W01[^\n]*\\| W02"))) << out;
-    EXPECT_TRUE(Has(out, "differences only ticked")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "differences only ticked")) << out;
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("dialog 作业已送出，作业编号：(J\\d{8}-\\d+)\n"))) << out;
     const std::string ref = m[1].str();
-    EXPECT_TRUE(Has(out, "job " + ref + " done")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "job " + ref + " done")) << out;
 
     // What velhost report prints for a job, on the gateway's database.
     auto report = [&](const std::string& job) {
@@ -82,19 +73,19 @@ TEST(WorkCenterBrowser, AJobFromTheFormIsFollowedToItsReportAndEachUserSeesOnlyT
     ASSERT_GE(printed.size(), 2u);
     EXPECT_EQ(Lines(out, "report row "), std::vector<std::string>(printed.begin() + 1, printed.end())) << out;
     EXPECT_EQ(Lines(out, "csv "), printed) << out;
-    EXPECT_TRUE(Has(out, "download " + ref + ".csv")) << out;
-    EXPECT_TRUE(Has(out, "report sandbox=")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "download " + ref + ".csv")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "report sandbox=")) << out;
 
-    EXPECT_TRUE(Has(out, "scheme saved")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "scheme saved")) << out;
     ASSERT_TRUE(std::regex_search(out, m, std::regex("second job (J\\d{8}-\\d+)\n"))) << out;
     const std::vector<std::string> plain = report(m[1].str());
     EXPECT_GE(plain.size(), 2u);
     EXPECT_EQ(Lines(out, "table row "), plain) << out;
-    EXPECT_TRUE(Has(out, "scheme reopened ed01=2026/11")) << out;
-    EXPECT_TRUE(Has(out, "admin schemes exclude WebScheme1")) << out;
-    EXPECT_TRUE(Has(out, "admin jobs exclude " + ref)) << out;
-    EXPECT_TRUE(Has(out, "killed session shows The program of this session has ended.")) << out;
-    EXPECT_TRUE(Has(out, "other form works ed01=2026/10")) << out;
-    EXPECT_TRUE(Has(out, "signed out programs gone")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "scheme reopened ed01=2026/11")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "admin schemes exclude WebScheme1")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "admin jobs exclude " + ref)) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "killed session shows The program of this session has ended.")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "other form works ed01=2026/10")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "signed out programs gone")) << out;
     EXPECT_EQ(out.find("script error"), std::string::npos) << out;
 }

@@ -20,7 +20,9 @@ extern char** environ;
 
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {}) {
+    // `webSite`: the server's configuration turns the web report site on, and the line naming
+    // its address is read as well.
+    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {}, bool webSite = false) {
         std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velserver", "--port", "0", "--db", db};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
@@ -36,9 +38,14 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (rc != 0) throw vel::Exception("cannot start " + args[0]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        auto readLine = [&] {
+            std::string line;
+            char c;
+            while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+            return line;
+        };
+        std::string line = readLine();
+        if (webSite) siteLine_ = readLine();
         close(out[0]);
         size_t colon = line.rfind(':');
         if (line.rfind("velserver listening on ", 0) != 0 || colon == std::string::npos)
@@ -49,6 +56,17 @@ public:
 
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
+    // The web report site's second line, its address ("http://127.0.0.1:PORT") and port; empty
+    // and 0 when the site did not start.
+    const std::string& SiteLine() const { return siteLine_; }
+    std::string Site() const {
+        static const std::string start = "velserver web report site on ";
+        return siteLine_.rfind(start, 0) == 0 ? siteLine_.substr(start.size()) : "";
+    }
+    int SitePort() const {
+        size_t colon = Site().rfind(':');
+        return colon == std::string::npos ? 0 : std::atoi(Site().c_str() + colon + 1);
+    }
     // Ends the server at once, as a crash or power cut would.
     void Kill() {
         if (pid_ <= 0) return;
@@ -69,6 +87,7 @@ public:
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string siteLine_;
 };
 
 // A directory for a test's database files, removed afterwards.

@@ -3,10 +3,7 @@
 // oversized and stalled requests answered or dropped while the server stays up.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,7 +24,6 @@
 #include "suite/server/web_report_site.h"
 #include "tests/suite/server/server_process.h"
 
-extern char** environ;
 
 using vel::Variant;
 
@@ -62,53 +58,6 @@ Variant CostJob(const std::string& user, const std::string& monthCaption = "é€‰æ
     values[4] = W("N");
     return Variant::Of({e, texts, values});
 }
-
-// velserver with a config file; reads its two lines: the server's and the site's address.
-class SiteServer {
-public:
-    explicit SiteServer(const std::string& config) {
-        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velserver", "--port", "0", "--config", config};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe(out) != 0) throw vel::Exception("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) throw vel::Exception("cannot start velserver");
-        for (int n = 0; n < 2; ++n) {
-            std::string line;
-            char c;
-            while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-            lines_.push_back(line);
-        }
-        close(out[0]);
-        port_ = PortOf(lines_[0], "velserver listening on ");
-        sitePort_ = PortOf(lines_[1], "velserver web report site on http://127.0.0.1:");
-    }
-    ~SiteServer() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    int Port() const { return port_; }
-    int SitePort() const { return sitePort_; }
-    const std::vector<std::string>& Lines() const { return lines_; }
-
-private:
-    static int PortOf(const std::string& line, const std::string& start) {
-        size_t colon = line.rfind(':');
-        if (line.rfind(start, 0) != 0 || colon == std::string::npos) return 0;
-        return std::atoi(line.c_str() + colon + 1);
-    }
-    pid_t pid_ = -1;
-    int port_ = 0, sitePort_ = 0;
-    std::vector<std::string> lines_;
-};
 
 struct HttpAnswer {
     int status = 0;  // 0: the connection ended without an answer
@@ -175,7 +124,7 @@ std::string Svg(const std::string& page) {
 class WebReportSite : public ::testing::Test {
 protected:
     TempDir dir;
-    std::unique_ptr<SiteServer> server;
+    std::unique_ptr<ServerProcess> server;
     vel::net::TSocketConnection con;
     Variant s;
 
@@ -192,8 +141,8 @@ protected:
         }
         std::ofstream(dir.File("VantrelS.ini")) << "; a test server\n[Server]\nDatabase=" << dir.File("site.db")
                                                << "\n[WebReport]\nListen=127.0.0.1:0\nMaxConnections=2\nTimeout=1\n";
-        server = std::make_unique<SiteServer>(dir.File("VantrelS.ini"));
-        ASSERT_GT(server->SitePort(), 0) << server->Lines()[0] << " / " << server->Lines()[1];
+        server = std::make_unique<ServerProcess>(dir.File("site.db"), std::vector<std::string>{"--config", dir.File("VantrelS.ini")}, true);
+        ASSERT_GT(server->SitePort(), 0) << server->SiteLine();
         ConnectTo(con, server->Port());
         s = con.AppServer();
     }
@@ -240,7 +189,7 @@ std::vector<std::string> CsvRowsAsHtml(const std::string& csv) {
 }  // namespace
 
 TEST_F(WebReportSite, ShowsAFinishedJobInEachCultureWithTheChartOfItsHtmlOutput) {
-    EXPECT_EQ(server->Lines()[1].rfind("velserver web report site on http://127.0.0.1:", 0), 0u);
+    EXPECT_EQ(server->SiteLine().rfind("velserver web report site on http://127.0.0.1:", 0), 0u);
     std::string ref = FinishedJob(CostJob("DS"));
     HttpAnswer simplified = Get(Site(), Address(ref));
     ASSERT_EQ(simplified.status, 200) << simplified.body;
