@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -156,9 +157,13 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (a == "--listen" && i + 1 < args.size()) {
             std::string l = args[++i];
             size_t colon = l.rfind(':');
-            if (colon == std::string::npos) throw std::runtime_error("--listen needs ADDRESS:PORT");
+            std::string port = colon == std::string::npos ? "" : l.substr(colon + 1);
+            char* end = nullptr;
+            long number = port.empty() ? -1 : std::strtol(port.c_str(), &end, 10);
+            if (colon == 0 || number < 0 || number > 65535 || *end != '\0')
+                throw std::runtime_error("--listen needs ADDRESS:PORT (port 0 to 65535), not " + l);
             o.listenHost = l.substr(0, colon);
-            o.listenPort = std::stoi(l.substr(colon + 1));
+            o.listenPort = static_cast<int>(number);
         } else if (a == "--server" && i + 1 < args.size()) {
             o.server = args[++i];
         } else if (a == "--module" && i + 1 < args.size()) {
