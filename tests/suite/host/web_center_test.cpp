@@ -155,7 +155,14 @@ TEST(WebCenterIdle, AnIdleSessionEndsWithItsProcesses) {
     }
     EXPECT_EQ(status, 401);
     EXPECT_EQ(b.Get("/api/session").status, 401);
-    EXPECT_EQ(Children(gateway.Pid()), 0);
+    // The session leaves the table first and its processes are then asked to end, each
+    // with a grace period, so they may take a moment longer than the 401.
+    int children = Children(gateway.Pid());
+    for (int i = 0; i < 100 && children != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        children = Children(gateway.Pid());
+    }
+    EXPECT_EQ(children, 0);
 }
 
 // Without --server or --local the gateway uses the installed client's server, and starts a
