@@ -153,14 +153,14 @@ void Quote(const std::string& utf8, std::string& out) {
     out += '"';
 }
 
-void Write(const Variant& v, std::string& out) {
+void Write(const Variant& v, std::string& out, int codePage) {
     switch (v.Type()) {
         case VarType::Empty: case VarType::Null: out += "null"; return;
         case VarType::Boolean: out += v.ToBool() ? "true" : "false"; return;
         case VarType::SmallInt: case VarType::Integer: case VarType::Byte: case VarType::Double:
             out += v.ToString();
             return;
-        case VarType::String: Quote(AnsiToUtf8(v.Bytes()), out); return;
+        case VarType::String: Quote(CodePageToUtf8(v.Bytes(), codePage), out); return;
         case VarType::OleStr: Quote(WideToUtf8(v.Wide()), out); return;
         case VarType::Date: Quote(v.ToString(), out); return;
         case VarType::Array: {
@@ -171,14 +171,14 @@ void Write(const Variant& v, std::string& out) {
                     out += '[';
                     for (int64_t j = v.LowBound(2); j <= v.HighBound(2); ++j) {
                         if (j > v.LowBound(2)) out += ',';
-                        Write(v.At(i, j), out);
+                        Write(v.At(i, j), out, codePage);
                     }
                     out += ']';
                 }
             } else {
                 for (int64_t i = v.LowBound(); i <= v.HighBound(); ++i) {
                     if (i > v.LowBound()) out += ',';
-                    Write(v[i], out);
+                    Write(v[i], out, codePage);
                 }
             }
             out += ']';
@@ -192,9 +192,11 @@ void Write(const Variant& v, std::string& out) {
 
 Variant ParseJson(const std::string& utf8) { return JsonReader(utf8).Document(); }
 
-std::string ToJson(const Variant& value) {
+std::string ToJson(const Variant& value) { return ToJson(value, SystemCodePage()); }
+
+std::string ToJson(const Variant& value, int codePage) {
     std::string out;
-    Write(value, out);
+    Write(value, out, codePage);
     return out;
 }
 

@@ -45,6 +45,22 @@ bool PublishViewer(const fs::path& packages) {
     return true;
 }
 
+// The installed client's [CodePage] section, if there is one: choosing another server keeps
+// the person's screen and data code pages.
+std::string InstalledCodePages() {
+    if (!fs::exists(vel::RegistryStorePath())) return "";
+    vel::TVantrelIniC installed;
+    if (installed.IniFileName.empty()) return "";
+    vel::IniFile ini(installed.IniFileName);
+    std::string section;
+    for (const char* key : {"UICodePage", "DBCodePage"}) {
+        std::string value = ini.ReadString("CodePage", key, "");
+        if (value.find_first_not_of("0123456789") == std::string::npos && !value.empty())
+            section += std::string(key) + "=" + value + "\n";
+    }
+    return section.empty() ? "" : "[CodePage]\n" + section;
+}
+
 }  // namespace
 
 std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
@@ -75,8 +91,9 @@ std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
                   // The queue manager that opens a design run's report.
                   "\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\nLibrary=" + ProgramDirectory() + "/QueueManagerC.so\n" +
                   (updates ? "\n[HKEY_LOCAL_MACHINE\\Software\\Tresk\\Orlen]\nGoAhead=1\n" : ""));
+    std::string codePages = InstalledCodePages();
     WriteFile(dir / "client" / "VantrelC.ini",
-              "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n");
+              "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n" + codePages);
     ::setenv("VEL_REGISTRY", (dir / "registry.ini").c_str(), 1);
     return setup;
 }

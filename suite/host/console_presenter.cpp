@@ -15,7 +15,7 @@ int ConsolePresenter::MessageDialog(const vel::DialogRequest& request) {
         answer = answers.front();
         answers.pop_front();
     }
-    out_ << "dialog " << vel::DialogTypeName(request.type) << ' ' << vel::AnsiToUtf8(Trimmed(request.text)) << '\n';
+    out_ << "dialog " << vel::DialogTypeName(request.type) << ' ' << screen_.DialogToUtf8(Trimmed(request.text), request.fontCharset) << '\n';
     return answer;
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/ui/presenter.h"
+#include "suite/host/screen_text.h"
 
 namespace velhost {
 
@@ -21,6 +22,7 @@ public:
 
 private:
     std::ostream& out_;
+    ScreenText screen_ = ScreenText::OfInstalledClient();
 };
 
 }  // namespace velhost

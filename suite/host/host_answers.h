@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/variant/variant.h"
+#include "suite/host/screen_text.h"
 
 namespace velhost {
 
@@ -14,6 +15,7 @@ struct HostAnswers {
     std::deque<vel::Variant> picks;        // answers of the lookup window
     std::deque<std::string> dates;         // answers of the date picker (yyyymmdd)
     std::ostream* out = nullptr;           // where lookups are reported
+    ScreenText screen = ScreenText::OfInstalledClient();  // how the form's texts read
     // A host with a person in front of it shows the window (JSON) and returns once the person
     // has answered it (the answer queued) or closed it; without one, queued answers only.
     std::function<void(const std::string& window)> ask;

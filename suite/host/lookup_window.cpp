@@ -36,8 +36,13 @@ const Headings kHeadings[] = {
     {"CMSMS", {"编号", "名称", "内容一", "内容二", "内容三"}},
 };
 
+// The rows are the server's texts, which are GB whatever the machine or the screen.
+std::string RowsJson(const vel::Variant& candidates) {
+    return candidates.IsArray() ? vel::ToJson(candidates, vel::kCodePageGB) : std::string("[]");
+}
+
 // The window a person sees: the request's table, its columns and the candidate rows.
-std::string WindowJson(const std::string& kind, const std::string& variant, bool multiple, const std::string& typed,
+std::string WindowJson(const std::string& kind, const std::string& variant, bool multiple, const std::string& typedUtf8,
                        const vel::Variant& candidates) {
     size_t width = 0;
     if (candidates.IsArray() && candidates.DimCount() == 1)
@@ -50,9 +55,9 @@ std::string WindowJson(const std::string& kind, const std::string& variant, bool
     while (columns.size() < width) columns.push_back(std::to_string(columns.size() + 1));
     std::string json = "{\"type\":\"lookup\",\"kind\":" + vel::QuoteJson(vel::AnsiToUtf8(kind)) +
                        ",\"variant\":" + vel::QuoteJson(vel::AnsiToUtf8(variant)) + ",\"multiple\":" + (multiple ? "true" : "false") +
-                       ",\"typed\":" + vel::QuoteJson(vel::AnsiToUtf8(typed)) + ",\"columns\":[";
+                       ",\"typed\":" + vel::QuoteJson(typedUtf8) + ",\"columns\":[";
     for (size_t i = 0; i < columns.size(); ++i) json += (i ? "," : "") + vel::QuoteJson(columns[i]);
-    return json + "],\"rows\":" + (candidates.IsArray() ? vel::ToJson(candidates) : std::string("[]")) + "}";
+    return json + "],\"rows\":" + RowsJson(candidates) + "}";
 }
 
 }  // namespace
@@ -73,10 +78,10 @@ vel::Variant AnswerLookup(HostAnswers* answers, ServerLink* link, const vel::Var
             if (out) *out << "lookup error " << vel::AnsiToUtf8(e.what()) << std::endl;
         }
     }
-    if (out && candidates.IsArray()) *out << "lookup rows " << vel::ToJson(candidates) << std::endl;
+    if (out && candidates.IsArray()) *out << "lookup rows " << RowsJson(candidates) << std::endl;
 
     vel::Variant pick;
-    if (!answers || !answers->TakePick(pick, WindowJson(kind, variant, multiple, typed, candidates))) return vel::Variant();
+    if (!answers || !answers->TakePick(pick, WindowJson(kind, variant, multiple, answers->screen.ToUtf8(typed), candidates))) return vel::Variant();
     if (!AllIndexes(pick)) return pick;
     if (!candidates.IsArray()) return vel::Variant();
     std::vector<vel::Variant> rows;

@@ -154,9 +154,9 @@ void ScriptPlayer::Execute(const std::string& line) {
     auto& app = vel::Application();
     if (cmd == "type") {
         vel::TWinControl* control = Focus(name);
-        for (char c : vel::Utf8ToAnsi(rest)) app.PostChar(*control, c);
+        for (char c : answers_.screen.FromUtf8(rest)) app.PostChar(*control, c);
     } else if (cmd == "set") {
-        app.PostTypeText(*Focus(name), vel::Utf8ToAnsi(rest));
+        app.PostTypeText(*Focus(name), answers_.screen.FromUtf8(rest));
     } else if (cmd == "key") {
         vel::TWinControl* control = Focus(name);
         std::istringstream keys(rest);
@@ -213,7 +213,7 @@ void ScriptPlayer::Execute(const std::string& line) {
         answers_.dates.push_back(name);
     } else if (cmd == "select") {
         vel::TComponent* c = Resolve(name);
-        std::string item = vel::Utf8ToAnsi(rest);
+        std::string item = answers_.screen.FromUtf8(rest);
         if (auto* list = dynamic_cast<vel::TListView*>(c)) {
             vel::TListItem* found = nullptr;
             if (!item.empty() && item[0] == '#') {
@@ -255,7 +255,10 @@ void ScriptPlayer::Execute(const std::string& line) {
             auto* target = dynamic_cast<vel::TComponent*>(ref.info->getObject(*ref.object));
             text = target ? target->Name() : "";
         } else {
-            text = vel::AnsiToUtf8(vel::GetPropText(*c, property));
+            // A form's caption is its title bar, which the machine draws.
+            std::string bytes = vel::GetPropText(*c, property);
+            bool titleBar = property == "Caption" && dynamic_cast<vel::TCustomForm*>(c);
+            text = titleBar ? vel::AnsiToUtf8(bytes) : answers_.screen.ToUtf8(bytes);
         }
         out_ << name << '=' << text << std::endl;
     } else if (cmd == "params") {
@@ -321,16 +324,17 @@ int ScriptPlayer::Answer(int defaultResult, vel::TMsgDlgButtons buttons) {
     return defaultResult;
 }
 
-static std::string Shown(const std::string& text) {
+// A dialog's text on one line, without its trailing blanks.
+static std::string OneLine(const std::string& text) {
     std::string t = text;
     while (!t.empty() && (t.back() == ' ')) t.pop_back();
     for (auto& c : t)
         if (c == '\r' || c == '\n') c = ' ';
-    return vel::AnsiToUtf8(t);
+    return t;
 }
 
 int ScriptPlayer::MessageDialog(const vel::DialogRequest& request) {
-    out_ << "dialog " << vel::DialogTypeName(request.type) << ' ' << Shown(request.text) << std::endl;
+    out_ << "dialog " << vel::DialogTypeName(request.type) << ' ' << answers_.screen.DialogToUtf8(OneLine(request.text), request.fontCharset) << std::endl;
     return Answer(vel::DefaultModalResult(request.buttons), request.buttons);
 }
 
@@ -338,7 +342,8 @@ int ScriptPlayer::MessageBox(const std::string& text, const std::string& caption
     int icon = flags & 0xF0;
     const char* kind = icon == vel::MB_ICONERROR ? "error" : icon == vel::MB_ICONWARNING ? "warning"
                        : icon == vel::MB_ICONQUESTION ? "confirmation" : icon == vel::MB_ICONINFORMATION ? "information" : "custom";
-    out_ << "dialog " << kind << ' ' << Shown(text) << std::endl;
+    // A message box is the machine's own window.
+    out_ << "dialog " << kind << ' ' << vel::AnsiToUtf8(OneLine(text)) << std::endl;
     int kindButtons = flags & 0x0F;
     int result = Answer(kindButtons == vel::MB_YESNO || kindButtons == vel::MB_YESNOCANCEL ? vel::mrYes : vel::mrOk, 0);
     return result;  // modal results and box answers share their numbers

@@ -37,6 +37,9 @@ public:
     bool WaitForInput(vel::TCustomForm& form) override;
     void ShellOpen(const std::string& target, const std::string& parameters) override;
 
+    // How the form's texts read on this host's screen.
+    const ScreenText& Screen() const { return answers_.screen; }
+
     // "Ctrl+Shift+Tab" -> key and shift state; false for an unknown key.
     static bool ParseKey(const std::string& text, uint16_t& key, vel::TShiftState& shift);
 

@@ -100,7 +100,12 @@ public:
         for (const ButtonName& b : kButtons)
             if (request.buttons & b.flag) buttons.push_back({b.name, b.result});
         if (buttons.empty()) buttons.push_back({"ok", vel::mrOk});
-        return Ask(vel::DialogTypeName(request.type), request.caption, request.text, buttons, request.buttonCaptions);
+        // The title bar is the machine's; the text and the buttons are drawn in the dialog's font.
+        const ScreenText& screen = Screen();
+        std::vector<std::string> captions;
+        for (const std::string& c : request.buttonCaptions) captions.push_back(screen.DialogToUtf8(c, request.fontCharset));
+        return Ask(vel::DialogTypeName(request.type), vel::AnsiToUtf8(request.caption),
+                   screen.DialogToUtf8(request.text, request.fontCharset), buttons, captions);
     }
 
     int MessageBox(const std::string& text, const std::string& caption, int flags) override {
@@ -112,7 +117,8 @@ public:
         if (kindButtons == vel::MB_YESNO || kindButtons == vel::MB_YESNOCANCEL) buttons = {{"yes", vel::mrYes}, {"no", vel::mrNo}};
         else buttons = {{"ok", vel::mrOk}};
         if (kindButtons == vel::MB_YESNOCANCEL || kindButtons == vel::MB_OKCANCEL) buttons.push_back({"cancel", vel::mrCancel});
-        return Ask(kind, caption, text, buttons);
+        // A message box is the machine's own window.
+        return Ask(kind, vel::AnsiToUtf8(caption), vel::AnsiToUtf8(text), buttons);
     }
 
     bool WaitForInput(vel::TCustomForm& form) override {
@@ -209,17 +215,17 @@ public:
 private:
     // Shows the dialog with the next state and waits for an "answer" line naming one of its
     // buttons; anything else is refused while the dialog is up. No more input: cancel.
-    int Ask(const std::string& kind, const std::string& caption, const std::string& text,
-            const std::vector<std::pair<std::string, int>>& buttons, const std::vector<std::string>& captions = {}) {
+    int Ask(const std::string& kind, const std::string& captionUtf8, const std::string& textUtf8,
+            const std::vector<std::pair<std::string, int>>& buttons, const std::vector<std::string>& captionsUtf8 = {}) {
         std::string saved = dialog_;
-        dialog_ = "{\"kind\":" + JsonString(kind) + ",\"caption\":" + JsonString(vel::AnsiToUtf8(caption)) +
-                  ",\"text\":" + JsonString(vel::AnsiToUtf8(text)) + ",\"buttons\":[";
+        dialog_ = "{\"kind\":" + JsonString(kind) + ",\"caption\":" + JsonString(captionUtf8) +
+                  ",\"text\":" + JsonString(textUtf8) + ",\"buttons\":[";
         for (size_t i = 0; i < buttons.size(); ++i) dialog_ += (i ? "," : "") + JsonString(buttons[i].first);
         dialog_ += "]";
         // The captions the caller gave its buttons, in button order.
-        if (!captions.empty()) {
+        if (!captionsUtf8.empty()) {
             dialog_ += ",\"captions\":[";
-            for (size_t i = 0; i < captions.size(); ++i) dialog_ += (i ? "," : "") + JsonString(vel::AnsiToUtf8(captions[i]));
+            for (size_t i = 0; i < captionsUtf8.size(); ++i) dialog_ += (i ? "," : "") + JsonString(captionsUtf8[i]);
             dialog_ += "]";
         }
         dialog_ += "}";
@@ -347,7 +353,7 @@ int RunSession(const std::vector<std::string>& args) {
             std::string popup = playerRef ? playerRef->TakePopup() : "";
             std::string opened = playerRef ? playerRef->TakeOpened() : "";
             Emit("{\"type\":\"state\",\"seq\":" + std::to_string(++seq) + ",\"form\":" +
-                 (form ? FormTreeJson(*form) : std::string("null")) + ",\"dialog\":" + dialog + ",\"window\":" + window +
+                 (form ? FormTreeJson(*form, answers.screen) : std::string("null")) + ",\"dialog\":" + dialog + ",\"window\":" + window +
                  ",\"popup\":" + (popup.empty() ? std::string("null") : JsonString(popup)) +
                  ",\"open\":" + (opened.empty() ? std::string("null") : opened) + ",\"log\":" + LogJson(log) + "}");
         },

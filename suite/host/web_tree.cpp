@@ -20,7 +20,6 @@ std::string JsonString(const std::string& utf8) { return vel::QuoteJson(utf8); }
 
 namespace {
 
-std::string Text(const std::string& ansi) { return JsonString(vel::AnsiToUtf8(ansi)); }
 const char* Bool(bool b) { return b ? "true" : "false"; }
 std::string Num(long long n) { return std::to_string(n); }
 // Colours as plain RGB (system colours resolved), so the page needs no colour table.
@@ -29,8 +28,9 @@ std::string Rgb(vel::TColor c) {
     return Num(static_cast<long long>(vel::ColorToRGB(c)) & 0xFFFFFF);
 }
 
+// Font names are the machine's.
 std::string FontJson(const vel::TFont& f) {
-    return "{\"name\":" + Text(f.name) + ",\"size\":" + Num(f.Size()) + ",\"px\":" + Num(vel::MeasureTextHeight(f) - 2) +
+    return "{\"name\":" + JsonString(vel::AnsiToUtf8(f.name)) + ",\"size\":" + Num(f.Size()) + ",\"px\":" + Num(vel::MeasureTextHeight(f) - 2) +
            ",\"color\":" + Rgb(f.color) + ",\"style\":" + Num(f.style) + "}";
 }
 
@@ -61,6 +61,8 @@ std::string Pixels(const vel::TBitmap& b) {
 // What the tree shares between controls: each picture's pixels and each class's ancestry are
 // written once, at the root, and controls refer to them.
 struct Shared {
+    explicit Shared(const ScreenText& s) : screen(s) {}
+    const ScreenText& screen;
     std::map<std::string, int> pictureIndex;
     std::string pictures;
     std::map<std::string, std::string> classes;
@@ -76,6 +78,8 @@ struct Shared {
     }
     // The class and its ancestors, nearest first: the page draws a control as the nearest
     // class it knows, so a new control class shows as what it derives from.
+    // A text of the form as its screen shows it.
+    std::string Text(const std::string& bytes) const { return JsonString(screen.ToUtf8(bytes)); }
     void Class(const vel::TPersistent& c) {
         if (classes.count(c.ClassName())) return;
         std::string out = "[";
@@ -106,20 +110,20 @@ std::string PaintJson(vel::TControl& c, Shared& shared) {
         first = false;
         out += "\"op\":\"" + std::string(kinds[op.kind]) + "\",\"rect\":[" + Num(op.rect.left) + "," + Num(op.rect.top) + "," +
                Num(op.rect.right) + "," + Num(op.rect.bottom) + "],\"color\":" + Rgb(op.color);
-        if (op.kind == vel::DrawOp::Text) out += ",\"text\":" + Text(op.text) + ",\"font\":" + FontJson(op.font);
+        if (op.kind == vel::DrawOp::Text) out += ",\"text\":" + shared.Text(op.text) + ",\"font\":" + FontJson(op.font);
         if (op.kind == vel::DrawOp::Bitmap && !op.bitmap.Empty()) out += ",\"bitmap\":" + shared.Bitmap(op.bitmap, 1);
         out += "}";
     }
     return out + "]";
 }
 
-std::string MenuItemsJson(vel::TMenuItem& item) {
+std::string MenuItemsJson(vel::TMenuItem& item, const Shared& shared) {
     std::string out = "[";
     for (int i = 0; i < item.Count(); ++i) {
         vel::TMenuItem* m = item.Items(i);
-        out += (i ? "," : "") + std::string("{\"name\":") + JsonString(m->Name()) + ",\"caption\":" + Text(m->Caption()) +
+        out += (i ? "," : "") + std::string("{\"name\":") + JsonString(m->Name()) + ",\"caption\":" + shared.Text(m->Caption()) +
                ",\"checked\":" + Bool(m->Checked()) + ",\"radio\":" + Bool(m->RadioItem()) + ",\"enabled\":" +
-               Bool(m->Enabled()) + ",\"visible\":" + Bool(m->Visible()) + ",\"items\":" + MenuItemsJson(*m) + "}";
+               Bool(m->Enabled()) + ",\"visible\":" + Bool(m->Visible()) + ",\"items\":" + MenuItemsJson(*m, shared) + "}";
     }
     return out + "]";
 }
@@ -139,12 +143,14 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
     out += "{\"class\":" + JsonString(c.ClassName()) + ",\"name\":" + JsonString(c.Name());
     out += ",\"left\":" + Num(c.Left()) + ",\"top\":" + Num(c.Top());
     out += ",\"width\":" + Num(c.Width()) + ",\"height\":" + Num(c.Height());
-    out += ",\"caption\":" + Text(c.Caption());
+    // A form's caption is its title bar, which the machine draws.
+    bool titleBar = dynamic_cast<vel::TCustomForm*>(&c) != nullptr;
+    out += ",\"caption\":" + (titleBar ? JsonString(vel::AnsiToUtf8(c.Caption())) : shared.Text(c.Caption()));
     out += ",\"enabled\":" + std::string(Bool(c.Enabled())) + ",\"visible\":" + Bool(c.Visible());
     out += ",\"color\":" + Rgb(c.Color());
     // A font like its parent's is left out: the page's elements inherit it.
     if (!parentFont || !(c.Font() == *parentFont)) out += ",\"font\":" + FontJson(c.Font());
-    if (c.ShowHint() && !c.Hint().empty()) out += ",\"hint\":" + Text(c.Hint());
+    if (c.ShowHint() && !c.Hint().empty()) out += ",\"hint\":" + shared.Text(c.Hint());
     if (&c == focus) out += ",\"focus\":true";
     // Input names a control by its name when the form owns it, else by its parent's name and
     // its own ("sp03.chkUserChoice").
@@ -167,12 +173,12 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
     if (std::string popup = MenuName(c, "PopupMenu"); !popup.empty()) out += ",\"popupMenu\":" + JsonString(popup);
     if (auto* combo = dynamic_cast<vel::TCustomComboBox*>(&c)) {
         out += ",\"itemIndex\":" + Num(combo->ItemIndex()) + ",\"items\":[";
-        for (int i = 0; i < combo->Items().Count(); ++i) out += (i ? "," : "") + Text(combo->Items()[i]);
+        for (int i = 0; i < combo->Items().Count(); ++i) out += (i ? "," : "") + shared.Text(combo->Items()[i]);
         out += "]";
     }
     if (auto* list = dynamic_cast<vel::TListBox*>(&c)) {
         out += ",\"itemIndex\":" + Num(list->ItemIndex()) + ",\"items\":[";
-        for (int i = 0; i < list->Items().Count(); ++i) out += (i ? "," : "") + Text(list->Items()[i]);
+        for (int i = 0; i < list->Items().Count(); ++i) out += (i ? "," : "") + shared.Text(list->Items()[i]);
         out += "]";
     }
     if (auto* pages = dynamic_cast<vel::TPageControl*>(&c)) out += ",\"activePage\":" + Num(pages->ActivePageIndex());
@@ -183,14 +189,14 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
     if (auto* list = dynamic_cast<vel::TListView*>(&c)) {
         out += ",\"columns\":[";
         for (size_t i = 0; i < list->Columns().size(); ++i)
-            out += (i ? "," : "") + std::string("{\"caption\":") + Text(list->Columns()[i].caption) +
+            out += (i ? "," : "") + std::string("{\"caption\":") + shared.Text(list->Columns()[i].caption) +
                    ",\"width\":" + Num(list->Columns()[i].width) + "}";
         out += "],\"items\":[";
         for (int i = 0; i < list->ItemCount(); ++i) {
             vel::TListItem* item = list->Item(i);
-            out += (i ? "," : "") + std::string("{\"caption\":") + Text(item->caption) + ",\"selected\":" + Bool(item->Selected());
+            out += (i ? "," : "") + std::string("{\"caption\":") + shared.Text(item->caption) + ",\"selected\":" + Bool(item->Selected());
             out += ",\"subItems\":[";
-            for (int s = 0; s < item->subItems.Count(); ++s) out += (s ? "," : "") + Text(item->subItems[s]);
+            for (int s = 0; s < item->subItems.Count(); ++s) out += (s ? "," : "") + shared.Text(item->subItems[s]);
             out += "]}";
         }
         out += "]";
@@ -213,15 +219,15 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
 
 }  // namespace
 
-std::string FormTreeJson(vel::TCustomForm& form) {
+std::string FormTreeJson(vel::TCustomForm& form, const ScreenText& screen) {
     std::string out;
-    Shared shared;
+    Shared shared(screen);
     Write(form, nullptr, form.ActiveControl(), &form, shared, out);
     // The form's menus, for the drop-down and pop-up menus its controls name.
     std::string menus;
     for (int i = 0; i < form.ComponentCount(); ++i)
         if (auto* menu = dynamic_cast<vel::TPopupMenu*>(form.Components(i)))
-            menus += (menus.empty() ? "" : ",") + JsonString(menu->Name()) + ":" + MenuItemsJson(menu->Items());
+            menus += (menus.empty() ? "" : ",") + JsonString(menu->Name()) + ":" + MenuItemsJson(menu->Items(), shared);
     out.insert(out.size() - 1, ",\"menus\":{" + menus + "}" + shared.Json());
     return out;
 }

@@ -9,13 +9,15 @@
 #include <string>
 
 #include "platform/ui/forms.h"
+#include "suite/host/screen_text.h"
 
 namespace velhost {
 
 // A JSON string literal (quotes included) of UTF-8 text.
 std::string JsonString(const std::string& utf8);
 
-// The control tree of `form`; the control holding the focus carries "focus": true.
-std::string FormTreeJson(vel::TCustomForm& form);
+// The control tree of `form`, its texts read as `screen` shows them; the control holding the
+// focus carries "focus": true.
+std::string FormTreeJson(vel::TCustomForm& form, const ScreenText& screen);
 
 }  // namespace velhost

@@ -1,9 +1,11 @@
-// velhost run on a Big5 screen (UICodePage=950 on a Big5 machine): every text a person reads
-// on the form, its system page and the scheme save dialog is the traditional form of what the
-// form was authored with; language files are read into the screen once; a broken one is
-// reported and the form still opens.
+// velhost run on a Big5 screen (UICodePage=950), on a Big5 machine and on a GB one: every text
+// a person reads on the form, its system page and the scheme save dialog is the traditional
+// form of what the form was authored with; language files are read into the screen once; a
+// broken one is reported and the form still opens. A GB screen on a Big5 machine reads GB under
+// the machine's title bar.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,11 @@ protected:
         dir_.Write("client/VantrelC.ini",
                    "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=950\n");
     }
-    // The installed client in local mode; the host shows texts as the Big5 machine reads them.
-    std::string Play(const std::string& script) {
+    // The installed client in local mode on a machine of code page `acp`; the host shows texts
+    // as the screen reads them.
+    std::string Play(const std::string& script, const std::string& acp = "950") {
         dir_.Write("script.txt", script);
-        std::string cmd = "env VEL_ACP=950 VEL_REGISTRY=" + Quote(dir_.File("registry.ini")) +
+        std::string cmd = "env VEL_ACP=" + acp + " VEL_REGISTRY=" + Quote(dir_.File("registry.ini")) +
                           " VEL_SERVER_DB=" + Quote(dir_.File("local.db")) + " TMPDIR=" + Quote(dir_.Path()) + " " +
                           Quote(std::string(VEL_BIN_DIR) + "/velhost") + " run " +
                           Quote(std::string(VEL_BIN_DIR) + "/QMLK07C.so") + " " + Quote(dir_.File("script.txt")) + " 2>&1";
@@ -111,11 +114,53 @@ TEST_F(VelhostBig5, EveryTextOfThePanelsTheSystemPageAndTheSaveDialogIsTradition
     script += "type ed01 2024/03\nclick btnInsert\n";
     for (const Shown& s : dialog) script += std::string("show ") + s.property + "\n";
     script += "click btnCancel\nshow cboDateType.Text\n";
-    std::string out = Play(script);
-    for (const auto* table : {&form, &dialog})
-        for (const Shown& s : *table) EXPECT_TRUE(Has(out, std::string(s.property) + "=" + s.traditional)) << s.property;
-    EXPECT_EQ(out.find("error line"), std::string::npos) << out;
-    EXPECT_EQ(out.find("dialog error"), std::string::npos) << out;
+    for (const char* acp : {"950", "936"}) {
+        SCOPED_TRACE(std::string("machine code page ") + acp);
+        std::string out = Play(script, acp);
+        for (const auto* table : {&form, &dialog})
+            for (const Shown& s : *table) EXPECT_TRUE(Has(out, std::string(s.property) + "=" + s.traditional)) << s.property;
+        EXPECT_EQ(out.find("error line"), std::string::npos) << out;
+        EXPECT_EQ(out.find("dialog error"), std::string::npos) << out;
+    }
+}
+
+// What a person types and picks on a Big5 screen: the lookup window shows the server's GB rows
+// as they are and the picked lines come back traditional; a wrong date is said in traditional
+// characters; a scheme named in traditional characters on one machine opens on the other.
+TEST_F(VelhostBig5, InputLookupsDialogsAndSchemesReadTheSameOnABig5AndAGbMachine) {
+    const std::string save = "set edSignInID S0\npick [1]\nclick btnSignIn\nshow edSignIn1.Text\n"
+                             "type ed01 2024/13\nclick btnOk\nset ed01 2024/03\n"
+                             "click btnInsert\ntype edConName 月結\nclick btnOk\nclose\n";
+    const std::string open = "select lstCondition 月結\nclick btnOpen\nvalue ed01\n";
+    struct Run {
+        const char* saveOn;
+        const char* openOn;
+    } runs[] = {{"950", "936"}, {"936", "950"}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(std::string("saved on ") + r.saveOn + ", opened on " + r.openOn);
+        std::string saved = Play(save, r.saveOn);
+        EXPECT_TRUE(Has(saved, "lookup rows [[\"S01\",\"三级签核\",\"制表\",\"审核\",\"核准\"],"
+                               "[\"S02\",\"两级签核\",\"经办\",\"主管\",\"\"]]")) << saved;
+        EXPECT_TRUE(Has(saved, "edSignIn1.Text=經辦")) << saved;
+        EXPECT_TRUE(Has(saved, "dialog error 日期或時間格式不正確！")) << saved;
+        EXPECT_EQ(saved.find("error line"), std::string::npos) << saved;
+        std::string reopened = Play(open, r.openOn);
+        EXPECT_TRUE(Has(reopened, "ed01=\"202403\"")) << reopened;
+        std::filesystem::remove(dir_.File("local.db"));
+    }
+}
+
+// A GB screen on a Big5 machine: the title bar, which the machine draws, reads traditional;
+// every other text stays simplified, drawn in the GB character set.
+TEST_F(VelhostBig5, AGbScreenOnABig5MachineReadsGbUnderTheMachinesTitleBar) {
+    dir_.Write("client/VantrelC.ini",
+               "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=936\n");
+    std::string out = Play("show frmQMLK07.Caption\nshow lbl01.Caption\nshow cboDateType.Text\n"
+                           "type ed01 2024/13\nclick btnOk\n");
+    EXPECT_NE(out.find("frmQMLK07.Caption=成本差異分析表"), std::string::npos) << out;
+    EXPECT_TRUE(Has(out, "lbl01.Caption=选择年月")) << out;
+    EXPECT_TRUE(Has(out, "cboDateType.Text=公历 YYYYMMDD")) << out;
+    EXPECT_TRUE(Has(out, "dialog error 日期或时间格式不正确！")) << out;
 }
 
 // A language file of the Big5 folder is the screen's own text: it is not converted again, on

@@ -38,7 +38,7 @@ TEST(WebTree, EveryControlOfTheFormCanBeDrawnAndItsPicturesTravelWithIt) {
     vel::Application().ProcessMessages();
     auto* form = dynamic_cast<vel::TCustomForm*>(vel::FindControl(controller->GetHandle()));
     ASSERT_NE(form, nullptr);
-    std::string tree = velhost::FormTreeJson(*form);
+    std::string tree = velhost::FormTreeJson(*form, velhost::ScreenText::OfInstalledClient());
 
     // The root's classes: each class with its ancestry.
     size_t at = tree.rfind(",\"classes\":{");
