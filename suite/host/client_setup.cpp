@@ -45,20 +45,30 @@ bool PublishViewer(const fs::path& packages) {
     return true;
 }
 
-// The installed client's [CodePage] section, if there is one: choosing another server keeps
-// the person's screen and data code pages.
-std::string InstalledCodePages() {
-    if (!fs::exists(vel::RegistryStorePath())) return "";
+// What the installation made here keeps of the installed client, if there is one: choosing
+// another server keeps the person's screen and data code pages ([CodePage]) and language packs.
+struct InstalledClient {
+    std::string codePages;  // the [CodePage] section, or ""
+    fs::path languages;     // its MultiLanguage directory, or empty
+};
+
+InstalledClient ReadInstalledClient() {
+    InstalledClient client;
+    if (!fs::exists(vel::RegistryStorePath())) return client;
     vel::TVantrelIniC installed;
-    if (installed.IniFileName.empty()) return "";
+    if (installed.IniFileName.empty()) return client;
     vel::IniFile ini(installed.IniFileName);
     std::string section;
     for (const char* key : {"UICodePage", "DBCodePage"}) {
         std::string value = ini.ReadString("CodePage", key, "");
-        if (value.find_first_not_of("0123456789") == std::string::npos && !value.empty())
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
             section += std::string(key) + "=" + value + "\n";
     }
-    return section.empty() ? "" : "[CodePage]\n" + section;
+    if (!section.empty()) client.codePages = "[CodePage]\n" + section;
+    std::error_code ec;
+    fs::path languages = fs::path(installed.ClientPath) / "MultiLanguage";
+    if (!installed.ClientPath.empty() && fs::is_directory(languages, ec)) client.languages = fs::absolute(languages, ec);
+    return client;
 }
 
 }  // namespace
@@ -91,9 +101,13 @@ std::unique_ptr<ClientSetup> ClientSetup::Prepare(const std::string& server) {
                   // The queue manager that opens a design run's report.
                   "\n[HKEY_CLASSES_ROOT\\QueueManagerC.Class1]\nLibrary=" + ProgramDirectory() + "/QueueManagerC.so\n" +
                   (updates ? "\n[HKEY_LOCAL_MACHINE\\Software\\Tresk\\Orlen]\nGoAhead=1\n" : ""));
-    std::string codePages = InstalledCodePages();
+    InstalledClient installed = ReadInstalledClient();
     WriteFile(dir / "client" / "VantrelC.ini",
-              "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n" + codePages);
+              "[Server Information]\nComputerName=" + address + "\nServerPort=" + port + "\n" + installed.codePages);
+    // The packs are linked, not copied: they stay the installed client's, and removing this
+    // installation leaves them alone.
+    std::error_code ec;
+    if (!installed.languages.empty()) fs::create_directory_symlink(installed.languages, dir / "client" / "MultiLanguage", ec);
     ::setenv("VEL_REGISTRY", (dir / "registry.ini").c_str(), 1);
     return setup;
 }
