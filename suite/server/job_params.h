@@ -20,6 +20,9 @@ inline constexpr const char* kInterruptedError =
 
 // What makes a running job give up: the server stopping, or the job's time running out.
 // Long loops call Check, which raises with the reason.
+// How long a job may run before it is stopped and recorded failed, unless configured.
+inline constexpr double kDefaultJobTimeoutSeconds = 1800;
+
 class JobLimit {
 public:
     JobLimit() = default;

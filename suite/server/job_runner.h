@@ -25,9 +25,6 @@
 
 namespace velserver {
 
-// How long a job may run before it is stopped and recorded failed, unless configured.
-inline constexpr double kDefaultJobTimeoutSeconds = 1800;
-
 // Runs one claimed job: answers its outputs (format, body), or raises with the reason it
 // failed. Gives up when its limit says so (the server stops or its time is up).
 std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,

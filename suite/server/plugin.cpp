@@ -16,15 +16,20 @@ namespace {
 // The store and, in local mode, the server's job workers run inside the client's process:
 // a job submitted here runs here. The runner is destroyed before the store (reverse order of
 // construction) and lets a running job finish.
-std::shared_ptr<velserver::ServerStore> SharedStore() {
+// The configured job time limit bounds the jobs run here and the reports run on the spot.
+std::shared_ptr<velserver::ServerStore> SharedStore(double& jobTimeout) {
     static std::mutex mutex;
     static std::shared_ptr<velserver::ServerStore> store;
     static std::unique_ptr<velserver::JobRunner> runner;
     static std::unique_ptr<velserver::WebReportSite> site;
+    static double timeout = velserver::kDefaultJobTimeoutSeconds;
     std::lock_guard lock(mutex);
     if (!store) {
+        double configured = velserver::LocalModeJobTimeout();
         store = std::make_shared<velserver::ServerStore>(velserver::LocalModeDatabase());
+        timeout = configured;
         runner = std::make_unique<velserver::JobRunner>(store, 1.0, true);
+        runner->SetTimeLimit(timeout);
         runner->Start();
         // The configured web report site serves while this process lives; when another
         // process on the same database already serves it, that one answers.
@@ -39,6 +44,7 @@ std::shared_ptr<velserver::ServerStore> SharedStore() {
             }
         }
     }
+    jobTimeout = timeout;
     return store;
 }
 
@@ -49,7 +55,10 @@ std::shared_ptr<velserver::ServerStore> SharedStore() {
 extern "C" __attribute__((visibility("default"))) void VelCreateObject(const char* progId, vel::DispatchPtr* out) {
     if (!progId || !out || !vel::SameText(progId, velserver::kReportCounterClass)) return;
     try {
-        *out = std::make_shared<velserver::ReportCounter>(SharedStore());
+        double jobTimeout = 0;
+        auto object = std::make_shared<velserver::ReportCounter>(SharedStore(jobTimeout));
+        object->SetRunLimit(nullptr, jobTimeout);
+        *out = object;
     } catch (const std::exception& e) {
         throw vel::OleException(e.what());
     }

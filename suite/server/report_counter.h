@@ -32,12 +32,14 @@
 //   PreviewReport(run, values)       -> [[format, text], ...]: a run's report, not queued
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/automation/dispatch.h"
 #include "suite/server/auth.h"
+#include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
@@ -56,6 +58,13 @@ public:
     vel::Variant Invoke(const std::string& name, vel::InvokeKind kind, std::vector<vel::Variant>& args) override;
 
     const std::string& LastError() const { return lastError_; }
+
+    // What bounds a report this object runs on the spot (PreviewReport) as it bounds the
+    // server's jobs: the server's stop flag (none: never told to stop) and the job time limit.
+    void SetRunLimit(const std::atomic<bool>* stop, double seconds) {
+        runStop_ = stop;
+        runSeconds_ = seconds;
+    }
 
 protected:
     std::string ClassName() const override { return kReportCounterClass; }
@@ -76,6 +85,8 @@ private:
     std::shared_ptr<ServerStore> store_;
     std::optional<Identity> who_;
     std::string lastError_;
+    const std::atomic<bool>* runStop_ = nullptr;
+    double runSeconds_ = kDefaultJobTimeoutSeconds;
     bool schemesScoped_ = false;
     std::string scopeUser_;
     std::string scopeProgram_;

@@ -97,7 +97,7 @@ void ReportCounter::AddReportPreviewMethods() {
         if (e.program != kCostDifferenceProgram)
             throw vel::Exception("This server has no report program " + DataToUtf8(e.program));
         static const std::atomic<bool> neverStop{false};
-        JobLimit limit(neverStop, kDefaultJobTimeoutSeconds);
+        JobLimit limit(runStop_ ? *runStop_ : neverStop, runSeconds_);
         std::string reference = DataToUtf8(Label(field(kRunReference), "job reference"));
         auto outputs = RunCostDifferenceReport(*store_, params, e, reference, NowDateValue(), limit);
         Variant answer = Variant::Array(0, static_cast<int>(outputs.size()) - 1);

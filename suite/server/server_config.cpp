@@ -84,7 +84,7 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
     if (std::string v = ini.ReadString("Server", "FrameTimeout", ""); !v.empty())
         config.options.frameMs = ToMilliseconds("FrameTimeout", v);
     if (std::string v = ini.ReadString("Server", "JobTimeout", ""); !v.empty())
-        config.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
+        config.options.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
     ApplyWebReport(ini, config.webReport);
 }
 
@@ -151,7 +151,7 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--tls-key") config.options.tlsKey = v;
         else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);
         else if (a == "--frame-timeout") config.options.frameMs = ToMilliseconds(a, v);
-        else if (a == "--job-timeout") config.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
+        else if (a == "--job-timeout") config.options.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
         else if (a == "--web-report") ParseWebReportListen(v, config.webReport);
         else throw vel::Exception("Unknown option: " + a);
     }
@@ -168,15 +168,30 @@ std::string LocalModeDatabase() {
     return DefaultDatabasePath();
 }
 
+namespace {
+
+// The config file of the in-process object: VEL_SERVER_CONFIG, else the installed server's.
+std::string LocalModeConfigFile() {
+    if (const char* cfg = std::getenv("VEL_SERVER_CONFIG"); cfg && *cfg) return cfg;
+    return InstalledServerIni();
+}
+
+}  // namespace
+
 WebReportOptions LocalModeWebReport() {
     WebReportOptions site;
-    std::string file;
-    if (const char* cfg = std::getenv("VEL_SERVER_CONFIG"); cfg && *cfg) file = cfg;
-    else file = InstalledServerIni();
+    std::string file = LocalModeConfigFile();
     if (file.empty()) return site;
     vel::IniFile ini(file);
     if (ini.Exists()) ApplyWebReport(ini, site);
     return site;
+}
+
+double LocalModeJobTimeout() {
+    std::string file = LocalModeConfigFile();
+    if (file.empty()) return kDefaultJobTimeoutSeconds;
+    std::string v = vel::IniFile(file).ReadString("Server", "JobTimeout", "");
+    return v.empty() ? kDefaultJobTimeoutSeconds : ToMilliseconds("JobTimeout", v) / 1000.0;
 }
 
 }  // namespace velserver

@@ -22,7 +22,6 @@ namespace velserver {
 struct ServerConfig {
     ServerOptions options;
     std::string database;
-    double jobTimeoutSeconds = kDefaultJobTimeoutSeconds;
     WebReportOptions webReport;
     // Stop when standard input ends: a parent that starts a private server closes its end by
     // exiting, however it exits.
@@ -39,6 +38,10 @@ std::string LocalModeDatabase();
 // The web report site of the in-process object: [WebReport] of the config file named by
 // VEL_SERVER_CONFIG, else of the installed server's VantrelS.ini; off when neither names one.
 WebReportOptions LocalModeWebReport();
+
+// The job time limit of the in-process object: JobTimeout of the same config file, else the
+// default. Raises vel::Exception for a bad value.
+double LocalModeJobTimeout();
 
 std::string DefaultDatabasePath();
 

@@ -178,6 +178,7 @@ void TcpServer::Serve(Connection& connection) {
                 return;
             }
             object = std::make_shared<ReportCounter>(store_, auth.Who());
+            object->SetRunLimit(&stopping_, options_.jobTimeoutSeconds);
             Message reply;
             reply.ok = true;
             if (!SendReply(fd, reply)) return;

@@ -13,6 +13,7 @@
 
 #include "platform/net/socket.h"
 #include "platform/net/socket_tls.h"
+#include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
@@ -30,6 +31,8 @@ struct ServerOptions {
     // begun, is not complete within frameMs, or that takes longer than frameMs to read a reply.
     int idleMs = 300000;
     int frameMs = 30000;
+    // How long a report may run, whether queued or run on the spot for a connection.
+    double jobTimeoutSeconds = kDefaultJobTimeoutSeconds;
 };
 
 class SignInGate;

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
             sitePort = site->Listen();
         }
         JobRunner jobs(store);
-        jobs.SetTimeLimit(config.jobTimeoutSeconds);
+        jobs.SetTimeLimit(config.options.jobTimeoutSeconds);
         jobs.Start();
         std::printf("velserver listening on %s:%d\n", config.options.address.c_str(), port);
         if (site) {

@@ -29,8 +29,11 @@
 #include "platform/text/codepage.h"
 #include "suite/server/job_params.h"
 #include "suite/server/job_runner.h"
+#include "suite/server/report_counter.h"
+#include "suite/server/server_config.h"
 #include "suite/server/server_store.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/temp_dir.h"
 
 using vel::Variant;
 namespace net = vel::net;
@@ -326,6 +329,63 @@ struct TopJob {
 
 // Arrays that end at the top of the integer range (or start at its bottom) are read to their
 // end: the job finishes with the same rows as anywhere else, and a job out of time fails.
+// A report a connection runs on the spot (the viewer's preview) holds the connection's thread:
+// the server's job time limit and its stopping bound it as they bound queued jobs.
+TEST(ServerAttack, AReportRunOnTheSpotStopsAtTheJobTimeLimitAndWhenTheServerStops) {
+    TempDir dir;
+    auto store = std::make_shared<velserver::ServerStore>(dir.File("preview.db"));
+    velserver::ReportCounter counter(store);
+    const Variant about = Variant::Of({W("J1"), W("QMLK07"), W("DEMO"), W("ADMIN"), W("DEMO"), W("R"), Variant(1)});
+    const Variant values = TopJob{}.Build()[2];
+    struct Case {
+        const char* what;
+        bool stopping;
+        double seconds;
+        std::string error;  // empty: the report comes back
+    } cases[] = {
+        {"within its limit", false, 60, ""},
+        {"past its limit", false, 1e-9, "ran longer than its limit of 1e-09 seconds"},
+        {"the server stopping", true, 60, velserver::kInterruptedError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> stop{c.stopping};
+        counter.SetRunLimit(&stop, c.seconds);
+        std::vector<Variant> args{about, values};
+        try {
+            Variant outputs = counter.Invoke("PreviewReport", vel::InvokeKind::Method, args);
+            EXPECT_TRUE(c.error.empty()) << "the run was not stopped";
+            ASSERT_TRUE(outputs.IsArray());
+            EXPECT_NE(vel::WideToUtf8(outputs[outputs.LowBound()][1].Wide()).find("A001"), std::string::npos);
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.error.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The limit comes from --job-timeout over JobTimeout of the config file, for velserver and for
+// the in-process object of local mode alike; a bad value is refused with its name.
+TEST(ServerAttack, TheJobTimeLimitComesFromTheFlagOrTheConfigFile) {
+    veltest::TempDir dir;
+    const std::string file = dir.Write("server.ini", "[Server]\nJobTimeout=7\n");
+    const std::string bad = dir.Write("bad.ini", "[Server]\nJobTimeout=forever\n");
+    bool help = false;
+    EXPECT_EQ(velserver::ParseServerArgs({"--config", file}, help).options.jobTimeoutSeconds, 7);
+    EXPECT_EQ(velserver::ParseServerArgs({"--config", file, "--job-timeout", "2.5"}, help).options.jobTimeoutSeconds, 2.5);
+    {
+        veltest::ScopedEnv config("VEL_SERVER_CONFIG", file);
+        EXPECT_EQ(velserver::LocalModeJobTimeout(), 7);
+    }
+    veltest::ScopedEnv config("VEL_SERVER_CONFIG", bad);
+    try {
+        velserver::LocalModeJobTimeout();
+        ADD_FAILURE() << "a bad JobTimeout was taken";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Invalid value for JobTimeout: forever"), std::string::npos) << e.what();
+    }
+}
+
 TEST(ServerAttack, JobsReadArraysAtTheEndsOfTheIntegerRangeAndStopAtTheirTimeLimit) {
     TempDir dir;
     auto store = std::make_shared<velserver::ServerStore>(dir.File("jobs.db"));
