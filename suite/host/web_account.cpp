@@ -150,7 +150,10 @@ int RunAccount(const std::vector<std::string>& args) {
         Emit("{\"type\":\"signin\",\"ok\":false,\"error\":" + JsonString(e.what()) + "}");
         return 1;
     }
-    Emit("{\"type\":\"signin\",\"ok\":true}");
+    // The sign-in's ticket stands in for the password in the session's other process, so the
+    // gateway need not keep the password.
+    std::string ticket = vel::net::ServerTicket();
+    Emit("{\"type\":\"signin\",\"ok\":true" + (ticket.empty() ? std::string() : ",\"ticket\":" + JsonString(ticket)) + "}");
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);

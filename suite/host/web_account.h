@@ -6,7 +6,8 @@
 //          programs          the programs the user may run
 //          jobs              the user's own jobs, oldest first
 //          report REF FMT    the output of the user's done job REF, FMT csv or html
-//   out: first {"type":"signin","ok":true|false[,"error":TEXT]}, then one JSON object a
+//   out: first {"type":"signin","ok":true[,"ticket":HEX]} (the sign-in's ticket, which the
+//        session's form process signs in with) or {"type":"signin","ok":false,"error":TEXT}, then one JSON object a
 //        line per request: {"ok":true,...} or {"ok":false,"error":TEXT}; a report answers
 //        {"ok":true,"size":N} and then the document's N bytes (UTF-8).
 //   velhost account --server HOST:PORT --user U [--company-db D]

@@ -299,8 +299,9 @@ class AccountHost {
 public:
     ~AccountHost() { End(); }
 
-    // Starts it and waits for its sign-in; raises "refused:..." when the server refused it.
-    void Start(const std::vector<std::string>& args, const std::string& password) {
+    // Starts it and waits for its sign-in; answers the sign-in's ticket ("" when the server
+    // gave none); raises "refused:..." when the server refused it.
+    std::string Start(const std::vector<std::string>& args, const std::string& password) {
         std::lock_guard<std::mutex> lock(mutex_);
         child_.Start(args, {});
         std::string first = password + "\n";
@@ -309,6 +310,9 @@ public:
             !child_.ReadLine(line, pending_, 30000))
             throw std::runtime_error("The session could not be started");
         if (line.rfind("{\"type\":\"signin\",\"ok\":true", 0) != 0) throw std::runtime_error("refused:" + line);
+        static const std::regex ticket("\\{\"type\":\"signin\",\"ok\":true,\"ticket\":\"([0-9a-f]{32,128})\"\\}");
+        std::smatch m;
+        return std::regex_match(line, m, ticket) ? m[1].str() : std::string();
     }
     // The answer line to `request`; "" when the process has ended or did not answer in time
     // (it is then stopped, so a late answer never pairs with the next request).
@@ -366,24 +370,28 @@ public:
     ~Session() { End(); }
 
     void SignIn(const std::vector<std::string>& args, const std::string& password) {
-        account_.Start(args, password);
-        // Kept for the form's process, which signs in on its own when a program is opened.
-        password_ = password;
+        // Kept for the form's process, which signs in on its own when a program is opened:
+        // the sign-in's ticket, or the password only when the server gave no ticket.
+        std::string ticket = account_.Start(args, password);
+        secretIsTicket_ = !ticket.empty();
+        secret_ = secretIsTicket_ ? ticket : password;
     }
     // The form's process, started when there is none running; raises when it cannot start.
     std::shared_ptr<FormHost> Open(const std::vector<std::string>& args) {
         std::lock_guard<std::mutex> opening(openMutex_);
         auto running = Form();
         if (running && !running->Closed()) return running;
-        std::string password;
+        std::string secret;
+        std::vector<std::string> formArgs = args;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (ended_) throw std::runtime_error("The session has ended");
-            password = password_;
+            secret = secret_;
+            if (secretIsTicket_) formArgs.push_back("--ticket-on-input");
         }
         auto form = std::make_shared<FormHost>();
-        form->Start(args, password);
-        std::fill(password.begin(), password.end(), '\0');
+        form->Start(formArgs, secret);
+        std::fill(secret.begin(), secret.end(), '\0');
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (ended_) {  // signed out or expired meanwhile: the new process goes too
@@ -420,8 +428,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ended_ = true;
-            std::fill(password_.begin(), password_.end(), '\0');
-            password_.clear();
+            std::fill(secret_.begin(), secret_.end(), '\0');
+            secret_.clear();
             form = form_;
             opened_.notify_all();
         }
@@ -438,7 +446,8 @@ public:
     }
 
 private:
-    std::string user_, csrf_, password_;
+    std::string user_, csrf_, secret_;
+    bool secretIsTicket_ = false;
     AccountHost account_;
     std::mutex mutex_, openMutex_;
     std::condition_variable opened_;

@@ -302,9 +302,12 @@ std::string LogJson(std::ostringstream& log) {
 
 int RunSession(const std::vector<std::string>& args) {
     std::string user, company = "DEMO", db = "DEMO", server, module;
+    bool ticketOnInput = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if ((a == "--user" || a == "--company" || a == "--db" || a == "--server") && i + 1 < args.size())
+        if (a == "--ticket-on-input")
+            ticketOnInput = true;
+        else if ((a == "--user" || a == "--company" || a == "--db" || a == "--server") && i + 1 < args.size())
             (a == "--user" ? user : a == "--company" ? company : a == "--db" ? db : server) = args[++i];
         else if (module.empty())
             module = a;
@@ -315,12 +318,13 @@ int RunSession(const std::vector<std::string>& args) {
     if (module.empty() || user.empty() || colon == std::string::npos) return 2;
 
     auto setup = ClientSetup::Prepare(server);
-    // The password is the first line of the input: unlike the environment or the arguments,
-    // no other process can read it there.
-    std::string password;
-    std::getline(std::cin, password);
-    vel::net::SetServerCredential(user, password);
-    std::fill(password.begin(), password.end(), '\0');
+    // The password (or with --ticket-on-input a sign-in's ticket) is the first line of the
+    // input: unlike the environment or the arguments, no other process can read it there.
+    std::string secret;
+    std::getline(std::cin, secret);
+    if (ticketOnInput) vel::net::SetServerCredential(user, "", secret);
+    else vel::net::SetServerCredential(user, secret);
+    std::fill(secret.begin(), secret.end(), '\0');
     UseConfiguredAuthority();
     // The password is checked here, once: a refused sign-in ends the session before any form.
     try {

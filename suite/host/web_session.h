@@ -1,7 +1,7 @@
 #pragma once
 // `velhost session`: the host process of one browser session. The gateway starts it and talks
 // to it over its standard input and output:
-//   in:  first the user's password, then script lines, as `velhost run` plays them ("type ed01 2026/12", "click btnOk",
+//   in:  first the user's password (a sign-in's ticket with --ticket-on-input), then script lines, as `velhost run` plays them ("type ed01 2026/12", "click btnOk",
 //        "key ed01 F2", "select cb01 #2", "answer ok", "click miOKExit" for a menu item, "dblclick lstCondition"), and
 //        "page NAME INDEX" to bring a tab page to the front; while the host's lookup window is
 //        up, "pick [0,2]" (candidate numbers) or "pick none"; while its calendar is up,
@@ -14,7 +14,7 @@
 //        {"url":"/api/open/TOKEN","name":...} when the module opened a file. Before such a
 //        state comes {"type":"open","token":TOKEN,"path":HEX-OF-UTF8-PATH} for the gateway.
 // The process ends when its input ends or its form is gone.
-//   velhost session --server HOST:PORT --user U [--company C --db D] PATH/MODULE.so
+//   velhost session --server HOST:PORT --user U [--company C --db D] [--ticket-on-input] PATH/MODULE.so
 #include <string>
 #include <vector>
 

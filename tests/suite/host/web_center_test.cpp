@@ -86,6 +86,8 @@ TEST_F(WebCenter, TheUsersProgramsOpenTheFormInOneProcessPerSession) {
     // Opening it again while it is up keeps the one process.
     EXPECT_EQ(b.Post("/api/open", "program=QMLK07").status, 200);
     EXPECT_EQ(Children(gateway_->Pid()), signedIn + 1);
+    // The form's process signs in with the account's ticket; the gateway kept no password.
+    EXPECT_EQ(veltest::ChildPids(gateway_->Pid(), {"--ticket-on-input"}).size(), 1u);
     EXPECT_EQ(b.Post("/api/signout", "").status, 200);
     EXPECT_EQ(Children(gateway_->Pid()), signedIn - 1);
 }
