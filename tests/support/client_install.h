@@ -9,15 +9,23 @@
 
 namespace veltest {
 
+// The files of a client installation in `dir`: registry.ini, whose client directory is
+// dir/client, and client/VantrelC.ini naming the server; `moreIni` is added to VantrelC.ini
+// ("[CodePage]\nUICodePage=950\n"). Answers the registry file's path.
+inline std::string WriteClientInstallation(const TempDir& dir, const std::string& address = "127.0.0.1", int port = 211,
+                                           const std::string& moreIni = "") {
+    dir.Write("client/VantrelC.ini",
+              "[Server Information]\nComputerName=" + address + "\nServerPort=" + std::to_string(port) + "\n" + moreIni);
+    return dir.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir.File("client") +
+                                         "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" +
+                                         std::string(VEL_BIN_DIR) + "/ReportCounterS.so\n");
+}
+
 class ClientInstall {
 public:
     explicit ClientInstall(const std::string& address = "127.0.0.1", int port = 211)
         : registry_("VEL_REGISTRY", dir_.File("registry.ini")), database_("VEL_SERVER_DB", dir_.File("server.db")) {
-        dir_.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir_.File("client") +
-                                       "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" +
-                                       std::string(VEL_BIN_DIR) + "/ReportCounterS.so\n");
-        dir_.Write("client/VantrelC.ini", "[Server Information]\nComputerName=" + address +
-                                              "\nServerPort=" + std::to_string(port) + "\n");
+        WriteClientInstallation(dir_, address, port);
     }
     const TempDir& Dir() const { return dir_; }
 

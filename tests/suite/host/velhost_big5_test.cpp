@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/client_install.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,11 +20,7 @@ std::string Quote(const std::string& word) { return veltest::ShellQuote(word); }
 class VelhostBig5 : public ::testing::Test {
 protected:
     VelhostBig5() {
-        dir_.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir_.File("client") +
-                                       "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" +
-                                       std::string(VEL_BIN_DIR) + "/ReportCounterS.so\n");
-        dir_.Write("client/VantrelC.ini",
-                   "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=950\n");
+        veltest::WriteClientInstallation(dir_, "127.0.0.1", 211, "[CodePage]\nUICodePage=950\n");
     }
     // The installed client in local mode on a machine of code page `acp`; the host shows texts
     // as the screen reads them.
@@ -153,8 +150,7 @@ TEST_F(VelhostBig5, InputLookupsDialogsAndSchemesReadTheSameOnABig5AndAGbMachine
 // A GB screen on a Big5 machine: the title bar, which the machine draws, reads traditional;
 // every other text stays simplified, drawn in the GB character set.
 TEST_F(VelhostBig5, AGbScreenOnABig5MachineReadsGbUnderTheMachinesTitleBar) {
-    dir_.Write("client/VantrelC.ini",
-               "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=936\n");
+    veltest::WriteClientInstallation(dir_, "127.0.0.1", 211, "[CodePage]\nUICodePage=936\n");
     std::string out = Play("show frmQMLK07.Caption\nshow lbl01.Caption\nshow cboDateType.Text\n"
                            "type ed01 2024/13\nclick btnOk\n");
     EXPECT_NE(out.find("frmQMLK07.Caption=成本差異分析表"), std::string::npos) << out;

@@ -11,6 +11,7 @@
 
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
+#include "tests/support/client_install.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,11 +20,7 @@ namespace {
 class EnglishScreen : public ::testing::Test {
 protected:
     EnglishScreen() {
-        dir_.Write("registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" + dir_.File("client") +
-                                       "\n\n[HKEY_CLASSES_ROOT\\ReportCounterS.dmReportCounter]\nLibrary=" +
-                                       std::string(VEL_BIN_DIR) + "/ReportCounterS.so\n");
-        dir_.Write("client/VantrelC.ini",
-                   "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=437\n");
+        veltest::WriteClientInstallation(dir_, "127.0.0.1", 211, "[CodePage]\nUICodePage=437\n");
         dir_.Write("client/MultiLanguage/ENG/TfrmQMLK07.Lng",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><frmQMLK07><lbl01 Caption=\"Year-month\"/>"
                    "<sp02 Caption=\"Items\" HintWord=\"Range\"/><chk04 Caption=\"Differences only\"/></frmQMLK07>");

@@ -9,6 +9,7 @@
 
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
+#include "tests/support/client_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,15 +29,12 @@ TEST(WebBig5, ABig5ScreenShowsTheFormInTraditionalCharactersOnABig5OrAGbMachine)
     };
     for (const Machine& m : machines) {
         SCOPED_TRACE(m.what);
-        veltest::TempDir dir;
+        veltest::TempDir dir, installed;
         std::vector<std::string> env = {std::string("VEL_ACP=") + m.acp};
         if (m.screenConfigured) {
             // The installed client keeps its code pages when the gateway runs on its own server.
-            dir.Write("installed/registry.ini", "[HKEY_LOCAL_MACHINE\\Software\\Vel\\Vantrel]\nClientPath=" +
-                                                    dir.File("installed/client") + "\n");
-            dir.Write("installed/client/VantrelC.ini",
-                      "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n[CodePage]\nUICodePage=950\n");
-            env.push_back("VEL_REGISTRY=" + dir.File("installed/registry.ini"));
+            env.push_back("VEL_REGISTRY=" + veltest::WriteClientInstallation(installed, "127.0.0.1", 211,
+                                                                             "[CodePage]\nUICodePage=950\n"));
         }
         veltest::Gateway gateway(dir, env);
         ASSERT_GT(gateway.Port(), 0) << "velhost web did not start";
