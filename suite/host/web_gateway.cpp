@@ -18,6 +18,7 @@
 
 #include "platform/system/registry_store.h"
 #include "runtime/vantrel_ini.h"
+#include "suite/common/http_compression.h"
 #include "suite/host/web_center_page.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_processes.h"
@@ -81,7 +82,8 @@ std::string CookieSession(const httplib::Request& req) {
 void Json(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(body, "application/json; charset=utf-8");
+    // JSON is UTF-8 by definition; the bare type is also what lets the answer be compressed.
+    res.set_content(body, "application/json");
 }
 void Error(httplib::Response& res, int status, const std::string& why) {
     Json(res, status, "{\"error\":" + JsonString(why) + "}");
@@ -254,6 +256,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     // Headers and body go out in separate writes; without this a small answer waits for the
     // browser's delayed acknowledgement (tens of milliseconds a click).
     http.set_tcp_nodelay(true);
+    velsuite::AnswerInGzip(http);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"X-Frame-Options", "DENY"},
                               {"Referrer-Policy", "no-referrer"}});

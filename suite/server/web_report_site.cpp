@@ -16,6 +16,7 @@
 #include "platform/net/wire.h"
 #include "platform/system/inifile.h"
 #include "platform/text/codepage.h"
+#include "suite/common/http_compression.h"
 #include "suite/server/cost_difference_report.h"
 #include "suite/server/data_text.h"
 #include "suite/server/job_params.h"
@@ -313,6 +314,7 @@ WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOption
     http.set_keep_alive_max_count(20);
     // The site takes no request bodies.
     http.set_payload_max_length(1024);
+    velsuite::AnswerInGzip(http);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
                               {"Referrer-Policy", "no-referrer"},

@@ -101,6 +101,12 @@ TEST_F(WebGateway, TheFormArrivesAsItsControlTreeAtTheResourceBoundsAndAsEvents)
         EXPECT_NE(state.find(bounds), std::string::npos) << bounds;
     }
     EXPECT_NE(state.find("\"dialog\":null"), std::string::npos);
+    // A browser gets the state compressed, a fraction of its size, and in gzip, which is fast.
+    Reply packed = Http(gateway_->Port(), "GET", "/api/state",
+                        "Cookie: " + b.cookie + "\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n");
+    EXPECT_EQ(packed.status, 200);
+    EXPECT_NE(packed.headers.find("Content-Encoding: gzip"), std::string::npos) << packed.headers;
+    EXPECT_LT(packed.body.size() * 4, state.size()) << packed.body.size() << " of " << state.size();
 
     // The same state as a Server-Sent Event.
     int fd = Connect(gateway_->Port());

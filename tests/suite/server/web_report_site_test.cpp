@@ -61,7 +61,7 @@ Variant CostJob(const std::string& user, const std::string& monthCaption = "é€‰æ
 
 struct HttpAnswer {
     int status = 0;  // 0: the connection ended without an answer
-    std::string body;
+    std::string head, body;
 };
 
 int Connect(int port) {
@@ -86,7 +86,10 @@ HttpAnswer ReadAnswer(int fd) {
     HttpAnswer a;
     if (data.rfind("HTTP/1.1 ", 0) == 0) a.status = std::atoi(data.c_str() + 9);
     size_t blank = data.find("\r\n\r\n");
-    if (blank != std::string::npos) a.body = data.substr(blank + 4);
+    if (blank != std::string::npos) {
+        a.head = data.substr(0, blank);
+        a.body = data.substr(blank + 4);
+    }
     return a;
 }
 
@@ -226,6 +229,11 @@ TEST_F(WebReportSite, ShowsAFinishedJobInEachCultureWithTheChartOfItsHtmlOutput)
         EXPECT_NE(a.body.find("<svg"), std::string::npos) << c.culture;
     }
     EXPECT_EQ(Get(Site(), Address(ref, "DS", "fr-FR")).body, simplified.body) << "an unknown culture is zh-CHS";
+    // A browser's request gets the page in gzip (fast), not in the slow brotli it also takes.
+    HttpAnswer packed = Raw(Site(), "GET " + Address(ref) +
+                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, deflate, br\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(packed.status, 200);
+    EXPECT_NE(packed.head.find("Content-Encoding: gzip"), std::string::npos) << packed.head;
 
     // Page breaks only when asked: the rows start on a page of their own.
     EXPECT_EQ(simplified.body.find("<div class=\"page\">"), std::string::npos);
