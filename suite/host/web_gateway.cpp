@@ -19,6 +19,7 @@
 #include "platform/system/registry_store.h"
 #include "runtime/vantrel_ini.h"
 #include "suite/common/http_compression.h"
+#include "suite/host/gzip_stream.h"
 #include "suite/host/web_center_page.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_processes.h"
@@ -401,22 +402,51 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         struct Seen {
             std::shared_ptr<FormHost> form;
             long version = 0;
+            // Each event is a whole form state, little changed from the one before: the
+            // stream is compressed when the browser takes gzip.
+            std::unique_ptr<GzipStream> gzip;
+            bool ended = false;
+            // The library may ask for more after the end; nothing may throw out of here, or
+            // the gateway ends.
+            bool Send(httplib::DataSink& sink, const std::string& text) {
+                if (ended) return false;
+                try {
+                    std::string bytes = gzip ? gzip->Write(text) : text;
+                    return sink.write(bytes.data(), bytes.size());
+                } catch (const std::exception&) {
+                    return false;
+                }
+            }
+            void End(httplib::DataSink& sink, const std::string& text) {
+                if (ended) return;
+                ended = true;
+                try {
+                    std::string bytes = text;
+                    if (gzip) {
+                        bytes = gzip->Write(text);
+                        bytes += gzip->Finish();  // after the text: the trailer closes the stream
+                    }
+                    sink.write(bytes.data(), bytes.size());
+                } catch (const std::exception&) {
+                }
+                sink.done();
+            }
         };
         auto seen = std::make_shared<Seen>();
+        if (AcceptsGzip(req.get_header_value("Accept-Encoding"))) {
+            seen->gzip = std::make_unique<GzipStream>();
+            res.set_header("Content-Encoding", "gzip");
+        }
         res.set_chunked_content_provider("text/event-stream", [s, seen](size_t, httplib::DataSink& sink) {
+            if (seen->ended) return false;
             if (!seen->form) {
                 // Before a program is opened the stream only says it is there.
                 seen->form = s->WaitForm(std::chrono::seconds(15));
                 if (!seen->form && s->Ended()) {
-                    std::string end = "event: end\ndata: {}\n\n";
-                    sink.write(end.data(), end.size());
-                    sink.done();
+                    seen->End(sink, "event: end\ndata: {}\n\n");
                     return true;
                 }
-                if (!seen->form) {
-                    std::string beat = ": still here\n\n";
-                    return sink.write(beat.data(), beat.size());
-                }
+                if (!seen->form) return seen->Send(sink, ": still here\n\n");
             }
             std::string state;
             long before = seen->version;
@@ -424,17 +454,13 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
                 if (auto next = s->Form(); next && next != seen->form) {
                     seen->form = next;  // a program opened anew: its states follow
                     seen->version = 0;
-                    std::string beat = ": next form\n\n";
-                    return sink.write(beat.data(), beat.size());
+                    return seen->Send(sink, ": next form\n\n");
                 }
-                std::string end = "event: end\ndata: {}\n\n";
-                sink.write(end.data(), end.size());
-                sink.done();
+                seen->End(sink, "event: end\ndata: {}\n\n");
                 return true;
             }
             s->Touch();
-            std::string event = seen->version > before ? "data: " + state + "\n\n" : ": still here\n\n";
-            return sink.write(event.data(), event.size());
+            return seen->Send(sink, seen->version > before ? "data: " + state + "\n\n" : ": still here\n\n");
         });
     });
     http.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -31,6 +32,42 @@ using veltest::web::Reply;
 
 // The pids of the `velhost session` processes `parent` started.
 std::vector<pid_t> Sessions(pid_t parent) { return veltest::ChildPids(parent, {"session"}); }
+
+// The body of a chunked HTTP/1.1 answer, as far as its chunks have arrived.
+std::string Dechunked(const std::string& body) {
+    std::string out;
+    size_t at = 0;
+    while (true) {
+        size_t line = body.find("\r\n", at);
+        if (line == std::string::npos) break;
+        size_t size = std::strtoul(body.substr(at, line - at).c_str(), nullptr, 16);
+        if (size == 0 || line + 2 + size > body.size()) break;
+        out += body.substr(line + 2, size);
+        at = line + 2 + size + 2;
+    }
+    return out;
+}
+
+// What a gzip stream's bytes so far decode to; `ended` tells whether its trailer came.
+std::string Gunzipped(const std::string& bytes, bool* ended = nullptr) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return "";
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_SYNC_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+        if (z.avail_in == 0 && z.avail_out != 0) break;
+    }
+    if (ended) *ended = rc == Z_STREAM_END;
+    inflateEnd(&z);
+    return out;
+}
 
 // `name` with its bounds from the form resource, as the control tree writes them.
 std::string TreeBounds(const std::string& name) {
@@ -120,7 +157,30 @@ TEST_F(WebGateway, TheFormArrivesAsItsControlTreeAtTheResourceBoundsAndAsEvents)
     close(fd);
     EXPECT_NE(stream.find("text/event-stream"), std::string::npos) << stream.substr(0, 300);
     EXPECT_NE(stream.find("data: {\"type\":\"state\""), std::string::npos) << stream.substr(0, 300);
+
+    // A browser taking gzip gets the stream compressed, each event decodable as it arrives.
+    fd = Connect(gateway_->Port());
+    ASSERT_GE(fd, 0);
+    SendAll(fd, "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: gzip, deflate, br\r\nCookie: " +
+                    b.cookie + "\r\n\r\n");
+    std::string wire, events;
+    while (events.find("\"form\":{") == std::string::npos && (n = recv(fd, buf, sizeof buf, 0)) > 0) {
+        wire.append(buf, static_cast<size_t>(n));
+        size_t blank = wire.find("\r\n\r\n");
+        if (blank != std::string::npos) events = Gunzipped(Dechunked(wire.substr(blank + 4)));
+    }
+    EXPECT_NE(wire.find("Content-Encoding: gzip"), std::string::npos) << wire.substr(0, 300);
+    EXPECT_EQ(events.rfind("data: {\"type\":\"state\"", 0), 0u) << events.substr(0, 300);
+    EXPECT_LT(wire.size() * 4, events.size()) << wire.size() << " bytes for " << events.size();
+    // Signing out ends the stream with its end event and a whole gzip stream.
     b.Post("/api/signout", "");
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) wire.append(buf, static_cast<size_t>(n));
+    close(fd);
+    bool whole = false;
+    events = Gunzipped(Dechunked(wire.substr(wire.find("\r\n\r\n") + 4)), &whole);
+    EXPECT_TRUE(whole);
+    const std::string end = "event: end\ndata: {}\n\n";
+    EXPECT_EQ(events.substr(events.size() - std::min(events.size(), end.size())), end);
 }
 
 TEST_F(WebGateway, PostsWithoutTheSessionTokenOrWithMalformedInputAreRefused) {
