@@ -1,5 +1,5 @@
-// The browser work center's cost over the module's own: a click (ticking "differences only")
-// and OK up to the job-reference dialog, posted to `velhost web` over loopback HTTP and
+// The browser work center's cost over the module's own: a click (ticking "differences only"),
+// also as a browser sends it (compressed answer), and OK up to the job-reference dialog, posted to `velhost web` over loopback HTTP and
 // answered with the form's whole state, beside the same lines played by the script player in
 // this process (the floor: no HTTP, no second process, no state to write). Both talk to one
 // velserver over TCP on loopback, signed in as DS.
@@ -127,6 +127,23 @@ void BM_GatewayClick(benchmark::State& state) {
     b.Post("/api/signout", "");
 }
 BENCHMARK(BM_GatewayClick)->Unit(benchmark::kMillisecond);
+
+// The same click as a browser sends it, taking gzip, deflate and brotli: the answer comes
+// compressed; "wire_bytes" is its size on the wire.
+void BM_GatewayClickAsABrowser(benchmark::State& state) {
+    veltest::web::Browser b = SignedIn(state);
+    const std::string headers = "Cookie: " + b.cookie + "\r\nX-CSRF-Token: " + b.csrf +
+                                "\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n";
+    size_t wire = 0;
+    for (auto _ : state) {
+        veltest::web::Reply r = veltest::web::Http(Shared().gateway->Port(), "POST", "/api/input", headers, "op=click&name=chk04");
+        if (r.status != 200) state.SkipWithError("the click was not answered");
+        wire = r.body.size();
+    }
+    state.counters["wire_bytes"] = static_cast<double>(wire);
+    b.Post("/api/signout", "");
+}
+BENCHMARK(BM_GatewayClickAsABrowser)->Unit(benchmark::kMillisecond);
 
 void BM_GatewayOkToDialog(benchmark::State& state) {
     veltest::web::Browser b = SignedIn(state);
