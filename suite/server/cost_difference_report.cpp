@@ -8,6 +8,7 @@
 #include "platform/system/inifile.h"
 #include "suite/server/data_text.h"
 #include "suite/server/difference_chart.h"
+#include "suite/server/html_text.h"
 
 namespace velserver {
 
@@ -272,21 +273,6 @@ std::string CsvField(const std::string& s) {
     return out + "\"";
 }
 
-std::string Html(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
-
 struct Row {
     std::string item, itemName, warehouse, warehouseName;  // UTF-8
     double quantity, amount, unitCost, standard, difference;
@@ -318,7 +304,7 @@ struct Header {
 
 std::string SignOffLine(const Block& b) {
     std::string out;
-    for (const auto& l : b.lines) out += "<span>" + Html(l) + "：<span class=\"sign\"></span></span>";
+    for (const auto& l : b.lines) out += "<span>" + HtmlText(l) + "：<span class=\"sign\"></span></span>";
     return out;
 }
 
@@ -331,7 +317,7 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
     constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"" + std::string(labels.lang) +
-        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + Html(h.title) +
+        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + HtmlText(h.title) +
         "</title>\n<style>\n"
         "body{font-family:sans-serif;margin:1em}h1{font-size:1.4em;margin:0}\n"
         "table.data{border-collapse:collapse;margin:.5em 0}\n"
@@ -340,24 +326,24 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
         ".sign{display:inline-block;width:8em;border-bottom:1px solid #000;margin:0 2em 0 .3em}\n"
         ".page{page-break-before:always;break-before:page}\n"
         "</style>\n</head>\n<body>\n<h1>" +
-        Html(h.title) + "</h1>\n";
-    if (!h.company.empty()) out += "<p class=\"company\">" + Html(h.company) + "</p>\n";
+        HtmlText(h.title) + "</h1>\n";
+    if (!h.company.empty()) out += "<p class=\"company\">" + HtmlText(h.company) + "</p>\n";
     out += "<table class=\"conditions\">\n";
     for (const auto& [caption, value] : h.lines)
-        out += "<tr><th>" + Html(caption) + "</th><td>" + Html(value) + "</td></tr>\n";
-    out += "</table>\n<p class=\"job\">" + Html(h.reference) + "</p>\n";
+        out += "<tr><th>" + HtmlText(caption) + "</th><td>" + HtmlText(value) + "</td></tr>\n";
+    out += "</table>\n<p class=\"job\">" + HtmlText(h.reference) + "</p>\n";
     std::vector<DifferenceBar> bars;
     for (const Row& r : rows) bars.push_back({r.item, r.warehouse, r.difference});
     out += DifferenceChartSvg(std::move(bars), labels.chart);
     std::string head = "<table class=\"data\">\n<thead><tr>";
-    for (const char* c : labels.columns) head += "<th>" + Html(c) + "</th>";
+    for (const char* c : labels.columns) head += "<th>" + HtmlText(c) + "</th>";
     head += "</tr></thead>\n";
 
     // A table foot repeats on every printed page.
     std::string everyPage;
     if (footer && footer->everyPage)
         for (const auto& l : footer->lines)
-            everyPage += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"footer\">" + Html(l) + "</td></tr>\n";
+            everyPage += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"footer\">" + HtmlText(l) + "</td></tr>\n";
     if (signOff && signOff->everyPage && !signOff->lines.empty())
         everyPage += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"signoff\">" + SignOffLine(*signOff) +
                      "</td></tr>\n";
@@ -371,18 +357,18 @@ std::string HtmlReport(const Header& h, const std::vector<Row>& rows, const std:
             std::vector<std::string> cells = Cells(rows[k]);
             out += "<tr>";
             for (size_t i = 0; i < cells.size(); ++i)
-                out += (i < 4 ? "<td>" : "<td class=\"n\">") + Html(cells[i]) + "</td>";
+                out += (i < 4 ? "<td>" : "<td class=\"n\">") + HtmlText(cells[i]) + "</td>";
             out += "</tr>\n";
         }
         if (rows.empty())
-            out += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"none\">" + Html(labels.none) +
+            out += "<tr><td colspan=\"" + std::to_string(kColumnCount) + "\" class=\"none\">" + HtmlText(labels.none) +
                    "</td></tr>\n";
         out += "</tbody>\n</table>\n";
         if (pageBreaks) out += "</div>\n";
     }
     if (footer && !footer->everyPage && !footer->lines.empty()) {
         out += "<div class=\"footer\">\n";
-        for (const auto& l : footer->lines) out += "<p>" + Html(l) + "</p>\n";
+        for (const auto& l : footer->lines) out += "<p>" + HtmlText(l) + "</p>\n";
         out += "</div>\n";
     }
     if (signOff && !signOff->everyPage && !signOff->lines.empty())

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "suite/server/html_text.h"
+
 namespace velserver {
 
 namespace {
@@ -15,21 +17,6 @@ constexpr int kBarArea = kWidth - kLabelWidth - kValueWidth - 20;
 constexpr int kTop = 30;
 constexpr int kRowHeight = 22;
 constexpr std::size_t kLabelChars = 24;
-
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 // At most `chars` characters of a UTF-8 text, an ellipsis marking the cut, so a long code
 // cannot run into the bars.
@@ -75,8 +62,8 @@ std::string DifferenceChartSvg(std::vector<DifferenceBar> rows, const std::strin
     std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"difference-chart\" width=\"" +
                       std::to_string(kWidth) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
                       std::to_string(kWidth) + " " + std::to_string(height) + "\" role=\"img\" aria-label=\"" +
-                      Escape(title) + "\">\n<title>" + Escape(title) + "</title>\n";
-    out += "<text x=\"0\" y=\"18\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\">" + Escape(title) +
+                      HtmlText(title) + "\">\n<title>" + HtmlText(title) + "</title>\n";
+    out += "<text x=\"0\" y=\"18\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\">" + HtmlText(title) +
            "</text>\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DifferenceBar& r = rows[i];
@@ -85,7 +72,7 @@ std::string DifferenceChartSvg(std::vector<DifferenceBar> rows, const std::strin
         const double x = r.difference < 0 ? zero - length : zero;
         out += "<g class=\"bar\"><text x=\"" + std::to_string(kLabelWidth - 6) + "\" y=\"" + Number(y + 15, 1) +
                "\" text-anchor=\"end\" font-family=\"sans-serif\" font-size=\"12\">" +
-               Escape(Shorten(r.item + " / " + r.warehouse, kLabelChars)) + "</text>";
+               HtmlText(Shorten(r.item + " / " + r.warehouse, kLabelChars)) + "</text>";
         out += "<rect x=\"" + Number(x, 1) + "\" y=\"" + Number(y + 3, 1) + "\" width=\"" +
                Number(std::max(length, 1.0), 1) + "\" height=\"" + std::to_string(kRowHeight - 6) + "\" fill=\"" +
                (r.difference < 0 ? "#3a7bd5" : "#d9534f") + "\"/>";

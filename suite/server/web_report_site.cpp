@@ -19,6 +19,7 @@
 #include "suite/common/http_compression.h"
 #include "suite/server/cost_difference_report.h"
 #include "suite/server/data_text.h"
+#include "suite/server/html_text.h"
 #include "suite/server/job_params.h"
 
 namespace velserver {
@@ -30,27 +31,12 @@ const char* const kKeys[] = {"UserID",    "CompanyID", "DbName",      "Culture",
                              "ExtName",   "MainTable", "IsPageBreak", "SendKey"};
 const char* const kRequiredKeys[] = {"UserID", "CompanyID", "DbName", "ReportID", "MainTable"};
 
-std::string Html(const std::string& s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
-
 // A short page for an answer that is not the report; the reason is UTF-8.
 WebReportAnswer Refusal(int status, const std::string& reason) {
     const char* title = status == 400 ? "Bad request" : status == 403 ? "Forbidden" : status == 404 ? "Not found"
                                                        : status == 409 ? "Not available" : "Error";
     return {status, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                        std::string(title) + "</title>\n</head>\n<body>\n<h1>" + title + "</h1>\n<p>" + Html(reason) +
+                        std::string(title) + "</title>\n</head>\n<body>\n<h1>" + title + "</h1>\n<p>" + HtmlText(reason) +
                         "</p>\n</body>\n</html>\n"};
 }
 

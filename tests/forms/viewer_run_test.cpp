@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Fixture(const std::string& kind) { return std::string(VEL_BIN_DIR) + "/test_viewer_" + kind + ".so"; }
 
 // The host's file list: an entry per file name the test publishes; records what was asked.
@@ -81,7 +74,7 @@ struct ViewerRunTest : ::testing::Test {
     }
     // The file the recording viewer ran from, and what it was given.
     std::pair<std::string, std::string> Recorded() {
-        std::istringstream in(Read(dir.File("viewer.out")));
+        std::istringstream in(veltest::FileBytes(dir.File("viewer.out")));
         std::string file, params;
         std::getline(in, file);
         std::getline(in, params);
@@ -131,11 +124,11 @@ TEST_F(ViewerRunTest, AViewerNowhereIsFetchedIntoTheServerPackageDirectory) {
     PackageDirectories({"A", "s_pkg_x", "B"});
     Registry("[HKEY_LOCAL_MACHINE\\Software\\Tresk\\Orlen]\nGoAhead= 1 \n");
     std::string archive = dir.File("server/s_pkg_x/qmlk07s.so.zip");
-    veltest::MakeZip(archive, {{"QMLK07S.so", Read(Fixture("records"))}});
+    veltest::MakeZip(archive, {{"QMLK07S.so", veltest::FileBytes(Fixture("records"))}});
     host->entries["qmlk07s.so"] = "<Modify>2030-01-01 00:00:00</Modify><Path>" + dir.File("server/s_pkg_x/qmlk07s.so") + "</Path>";
     EXPECT_TRUE(Run()) << form->Messages().MessageTextList;
     std::string fetched = dir.File("server/s_pkg_x/QMLK07S.so");
-    EXPECT_EQ(Read(fetched), Read(Fixture("records")));
+    EXPECT_EQ(veltest::FileBytes(fetched), veltest::FileBytes(Fixture("records")));
     EXPECT_EQ(Recorded().first, fetched);
     EXPECT_TRUE(presenter.shown.empty());
 

@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> out;
     for (auto& e : fs::recursive_directory_iterator(dir)) out.push_back(e.path().lexically_relative(dir).string());
@@ -79,7 +72,7 @@ protected:
     }
     // What this test added to the update log.
     std::string LogText() const {
-        std::string all = Read(logFile_);
+        std::string all = veltest::FileBytes(logFile_);
         return all.size() > logStart_ ? all.substr(logStart_) : std::string();
     }
 
@@ -135,17 +128,17 @@ TEST_F(UpdateTest, AnOlderCopyIsReplacedOnlyWhereUpdatesAreAllowed) {
     std::string entry = Publish({{"QMLK07S.so", "viewer v2"}});
     // No upgrader key: the local copy is used as it is.
     EXPECT_TRUE(CheckModuleFile(entry, local_, error_, true));
-    EXPECT_EQ(Read(local_), "viewer v1");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v1");
     EXPECT_NE(LogText().find("Read Upgrader Registry Error: No UPGRADER_REGISTRY_PATH"), std::string::npos);
     for (const char* refused : {"01", "Y"}) {
         GoAhead(refused);
         EXPECT_TRUE(CheckModuleFile(entry, local_, error_, true));
-        EXPECT_EQ(Read(local_), "viewer v1") << refused;
+        EXPECT_EQ(veltest::FileBytes(local_), "viewer v1") << refused;
     }
 
     GoAhead(" 1 ");
     EXPECT_TRUE(CheckModuleFile(entry, local_, error_, true)) << error_;
-    EXPECT_EQ(Read(local_), "viewer v2");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v2");
     EXPECT_TRUE(presenter_.shown.empty());
     // The fetched archive does not stay in the shared temporary directory.
     EXPECT_TRUE(Listing(dir_.File("tmp")).empty());
@@ -153,11 +146,11 @@ TEST_F(UpdateTest, AnOlderCopyIsReplacedOnlyWhereUpdatesAreAllowed) {
     // Now current: a later archive with an older time is not fetched.
     Publish({{"QMLK07S.so", "viewer v3"}});
     EXPECT_TRUE(CheckModuleFile(Entry("2024-01-01 00:00:00"), local_, error_, true));
-    EXPECT_EQ(Read(local_), "viewer v2");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v2");
     // A missing local copy is fetched whatever the time.
     fs::remove(local_);
     EXPECT_TRUE(CheckModuleFile(Entry("2024-01-01 00:00:00"), local_, error_, true));
-    EXPECT_EQ(Read(local_), "viewer v3");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v3");
 }
 
 TEST_F(UpdateTest, AFailedDownloadIsOfferedAgainUntilAbort) {
@@ -177,7 +170,7 @@ TEST_F(UpdateTest, AFailedDownloadIsOfferedAgainUntilAbort) {
     EXPECT_EQ(error_, presenter_.shown.back().request.text);
     EXPECT_NE(LogText().find(expected), std::string::npos);
     EXPECT_EQ(LogText().find("Unzip new file"), std::string::npos);  // never reached
-    EXPECT_EQ(Read(local_), "viewer v1");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v1");
 
     // Without a person: no dialog, the same failure.
     presenter_.shown.clear();
@@ -193,7 +186,7 @@ TEST_F(UpdateTest, RetryFetchesWhatTheServerHasMeanwhile) {
     presenter_.QueueAnswer(mrRetry);
     EXPECT_TRUE(CheckModuleFile(entry, local_, error_, true)) << error_;
     EXPECT_EQ(presenter_.shown.size(), 1u);
-    EXPECT_EQ(Read(local_), "viewer v2");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v2");
 }
 
 TEST_F(UpdateTest, AnArchiveLeavingItsDirectoryIsRefusedAndWritesNothing) {
@@ -214,7 +207,7 @@ TEST_F(UpdateTest, AnArchiveLeavingItsDirectoryIsRefusedAndWritesNothing) {
         std::string expected = "Unzip new file[" + local_ + "] failed. ";
         EXPECT_EQ(presenter_.shown[0].request.text.substr(0, expected.size()), expected) << c.what;
         EXPECT_EQ(Listing(dir_.File("client")), (std::vector<std::string>{"pkg", "pkg/QMLK07S.so"})) << c.what;
-        EXPECT_EQ(Read(local_), "viewer v1") << c.what;
+        EXPECT_EQ(veltest::FileBytes(local_), "viewer v1") << c.what;
         EXPECT_NE(LogText().find(expected), std::string::npos);
     }
 }
@@ -240,7 +233,7 @@ TEST_F(UpdateTest, WithoutTheDownloadLibraryNothingIsUpdated) {
     EXPECT_EQ(error_, "function VelDownLoad.CompareFileToDown not found!");
     EXPECT_NE(LogText().find("] function VelDownLoad.CompareFileToDown not found!\n"), std::string::npos);
     EXPECT_NE(LogText().find("Load library VelDownLoad.so failed"), std::string::npos);
-    EXPECT_EQ(Read(local_), "viewer v1");
+    EXPECT_EQ(veltest::FileBytes(local_), "viewer v1");
 
     TVelDownLoad missing;
     EXPECT_FALSE(missing.DownLoadArchive("a", "b", error_));

@@ -1,9 +1,10 @@
 #pragma once
-// A temporary directory removed with its contents at the end of a test, and an
-// environment variable set for the test's duration.
+// A temporary directory removed with its contents at the end of a test, a file's bytes, and
+// an environment variable set for the test's duration.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace veltest {
@@ -30,6 +31,12 @@ public:
 private:
     std::string path_;
 };
+
+// The bytes of `file`; empty when it cannot be read.
+inline std::string FileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class ScopedEnv {
 public:

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "suite/libs/VelDownLoad/write_all.h"
+
 namespace veldl {
 namespace {
 
@@ -20,17 +22,6 @@ std::string Errno(int e) { return std::strerror(e); }
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     size_t n = std::strlen(prefix);
     return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool CopyPath(const std::string& source, int out, uint64_t maxBytes, std::string& error) {

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "suite/libs/VelDownLoad/write_all.h"
+
 namespace veldl {
 namespace {
 
@@ -166,17 +168,6 @@ Fd CreateTemporary(int dir, const std::string& base, std::string& tempName) {
     }
     errno = EEXIST;
     return Fd();
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool ExtractFile(zip_t* za, int root, const Entry& entry, uint64_t& budget, std::string& error) {

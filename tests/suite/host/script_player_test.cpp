@@ -2,9 +2,8 @@
 
 #include <sstream>
 
-#include "suite/host/module_loader.h"
 #include "suite/host/script_player.h"
-#include "tests/support/client_install.h"
+#include "tests/suite/host/played_form.h"
 
 using velhost::ScriptPlayer;
 
@@ -28,46 +27,24 @@ TEST(ScriptPlayer, KeyNames) {
 }
 
 TEST(ScriptPlayer, DrivesTheModuleFormAndReportsErrorsPerLine) {
-    veltest::ClientInstall install;
-    velhost::LoadedModule module(VEL_BIN_DIR "/QMLK07C.so");
-    std::unique_ptr<TDLLBaseController> controller(module.NewController());
-    std::istringstream script("# a comment\nshow frmQMLK07.btnOk.Caption\nbogus x\nclick btnCancel\n");
-    std::ostringstream out;
-    velhost::HostAnswers answers;
-    ScriptPlayer player(script, out, answers);
-    vel::SetPresenter(&player);
-    ASSERT_EQ(controller->Initialize(vel::Variant::Of({vel::Variant("DS"), vel::Variant("DEMO"), vel::Variant("DEMO"),
-                                                        vel::Variant(0), vel::Variant()})), 0);
-    player.SetMainForm(controller->GetHandle());
-    controller->SetVisible(1);
-    player.Run();
-    EXPECT_TRUE(controller->FormIsNil());  // cancel closed and freed the form
-    EXPECT_EQ(out.str(), "frmQMLK07.btnOk.Caption=后台处理\nerror line 3: unknown command bogus\n");
-    vel::SetPresenter(nullptr);
+    veltest::PlayedForm f("# a comment\nshow frmQMLK07.btnOk.Caption\nbogus x\nclick btnCancel\n");
+    ASSERT_TRUE(f.initialized);
+    f.player.Run();
+    EXPECT_TRUE(f.controller->FormIsNil());  // cancel closed and freed the form
+    EXPECT_EQ(f.out.str(), "frmQMLK07.btnOk.Caption=后台处理\nerror line 3: unknown command bogus\n");
 }
 
 // Only a whole line is a comment: a "#" or a trailing blank inside typed text is text, and a
 // menu item is picked by its name.
 TEST(ScriptPlayer, TypedTextKeepsItsHashesAndBlanks) {
-    veltest::ClientInstall install;
-    velhost::LoadedModule module(VEL_BIN_DIR "/QMLK07C.so");
-    std::unique_ptr<TDLLBaseController> controller(module.NewController());
-    std::istringstream script("  # a comment\nset edNote1 \nset edNote1 a#b \nshow edNote1.Text\nset edNote2 #1\nshow edNote2.Text\n"
-                              "click pmOKExit\nclick miOKNoExit\nshow btnOk.Caption\nclick btnCancel\n");
-    std::ostringstream out;
-    velhost::HostAnswers answers;
-    ScriptPlayer player(script, out, answers);
-    vel::SetPresenter(&player);
-    ASSERT_EQ(controller->Initialize(vel::Variant::Of({vel::Variant("DS"), vel::Variant("DEMO"), vel::Variant("DEMO"),
-                                                        vel::Variant(0), vel::Variant()})), 0);
-    player.SetMainForm(controller->GetHandle());
-    controller->SetVisible(1);
-    player.Run();
-    std::string text = out.str();
+    veltest::PlayedForm f("  # a comment\nset edNote1 \nset edNote1 a#b \nshow edNote1.Text\nset edNote2 #1\nshow edNote2.Text\n"
+                          "click pmOKExit\nclick miOKNoExit\nshow btnOk.Caption\nclick btnCancel\n");
+    ASSERT_TRUE(f.initialized);
+    f.player.Run();
+    std::string text = f.out.str();
     EXPECT_NE(text.find("edNote1.Text=a#b \n"), std::string::npos) << text;
     EXPECT_NE(text.find("edNote2.Text=#1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("error line 7: pmOKExit cannot be clicked\n"), std::string::npos) << text;
     // The picked item presses OK, which finds the year-month empty.
     EXPECT_NE(text.find("cannot be clicked\ndialog error"), std::string::npos) << text;
-    vel::SetPresenter(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/suite/host/gateway_suite.h"
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
 #include "tests/suite/server/server_process.h"
@@ -39,24 +40,7 @@ bool JobDone(const Browser& b, const std::string& ref) {
     return false;
 }
 
-class WebCenter : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new veltest::TempDir;
-        gateway_ = new veltest::Gateway(*dir_);
-    }
-    static void TearDownTestSuite() {
-        delete gateway_;
-        delete dir_;
-    }
-    void SetUp() override { ASSERT_GT(gateway_->Port(), 0) << "velhost web did not start"; }
-    Browser NewBrowser() const { return Browser{gateway_->Port(), "", ""}; }
-
-    static veltest::TempDir* dir_;
-    static veltest::Gateway* gateway_;
-};
-veltest::TempDir* WebCenter::dir_ = nullptr;
-veltest::Gateway* WebCenter::gateway_ = nullptr;
+class WebCenter : public veltest::GatewaySuite {};
 
 TEST_F(WebCenter, TheUsersProgramsOpenTheFormInOneProcessPerSession) {
     Browser b = NewBrowser();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/suite/host/gateway_suite.h"
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
 #include "tests/support/temp_dir.h"
@@ -76,24 +77,7 @@ std::string TreeBounds(const std::string& name) {
     return "\"name\":\"" + name + "\",\"left\":" + b[0] + ",\"top\":" + b[1] + ",\"width\":" + b[2] + ",\"height\":" + b[3];
 }
 
-class WebGateway : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new veltest::TempDir;
-        gateway_ = new veltest::Gateway(*dir_);
-    }
-    static void TearDownTestSuite() {
-        delete gateway_;
-        delete dir_;
-    }
-    void SetUp() override { ASSERT_GT(gateway_->Port(), 0) << "velhost web did not start"; }
-    Browser NewBrowser() const { return Browser{gateway_->Port(), "", ""}; }
-
-    static veltest::TempDir* dir_;
-    static veltest::Gateway* gateway_;
-};
-veltest::TempDir* WebGateway::dir_ = nullptr;
-veltest::Gateway* WebGateway::gateway_ = nullptr;
+class WebGateway : public veltest::GatewaySuite {};
 
 TEST_F(WebGateway, SignInChecksThePasswordAndKeepsTheSessionInAStrictCookie) {
     const int port = gateway_->Port();

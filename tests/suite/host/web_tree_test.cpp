@@ -9,10 +9,8 @@
 #include <set>
 
 #include "platform/ui/application.h"
-#include "suite/host/module_loader.h"
-#include "suite/host/script_player.h"
 #include "suite/host/web_tree.h"
-#include "tests/support/client_install.h"
+#include "tests/suite/host/played_form.h"
 
 namespace {
 
@@ -24,21 +22,12 @@ const std::set<std::string> kDrawn = {"TLabel", "TMemo", "TSpinEdit", "TCustomEd
 }  // namespace
 
 TEST(WebTree, EveryControlOfTheFormCanBeDrawnAndItsPicturesTravelWithIt) {
-    veltest::ClientInstall install;
-    velhost::LoadedModule module(VEL_BIN_DIR "/QMLK07C.so");
-    std::unique_ptr<TDLLBaseController> controller(module.NewController());
-    std::istringstream script("");
-    std::ostringstream out;
-    velhost::HostAnswers answers;
-    velhost::ScriptPlayer player(script, out, answers);
-    vel::SetPresenter(&player);
-    ASSERT_EQ(controller->Initialize(vel::Variant::Of({vel::Variant("DS"), vel::Variant("DEMO"), vel::Variant("DEMO"),
-                                                        vel::Variant(0), vel::Variant()})), 0);
-    controller->SetVisible(1);
+    veltest::PlayedForm f("");
+    ASSERT_TRUE(f.initialized);
     vel::Application().ProcessMessages();
-    auto* form = dynamic_cast<vel::TCustomForm*>(vel::FindControl(controller->GetHandle()));
+    auto* form = dynamic_cast<vel::TCustomForm*>(vel::FindControl(f.controller->GetHandle()));
     ASSERT_NE(form, nullptr);
-    std::string tree = velhost::FormTreeJson(*form, velhost::ScreenText::OfInstalledClient());
+    std::string tree = velhost::FormTreeJson(*form, f.answers.screen);
 
     // The root's classes: each class with its ancestry.
     size_t at = tree.rfind(",\"classes\":{");
@@ -79,7 +68,6 @@ TEST(WebTree, EveryControlOfTheFormCanBeDrawnAndItsPicturesTravelWithIt) {
     EXPECT_TRUE(std::regex_search(tree, std::regex("\"name\":\"tsOption2\"[^{]*\"pageIndex\":1")));
     EXPECT_NE(tree.find("\"pmOKExit\":[{\"name\":\"miOKExit\",\"caption\":\"处理后直接退出作业(&C)\""), std::string::npos);
     EXPECT_TRUE(std::regex_search(tree, std::regex("\"class\":\"TTarnCheckBox\",\"name\":\"chkUserChoice\",[^{]*\"caption\":\"区间选择\"")));
-    controller->FreeForm();
+    f.controller->FreeForm();
     vel::Application().ProcessMessages();
-    vel::SetPresenter(nullptr);
 }

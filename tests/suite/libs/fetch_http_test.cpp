@@ -49,11 +49,6 @@ struct HttpFetchTest : ::testing::Test {
     int port = 0;
 };
 
-std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TEST_F(HttpFetchTest, TheBodyBecomesTheArchive) {
@@ -61,7 +56,7 @@ TEST_F(HttpFetchTest, TheBodyBecomesTheArchive) {
     for (const char* path : {"/a.zip", "/to-a"}) {
         std::string copy = dir.File("copy.zip");
         ASSERT_TRUE(veldl::FetchFile(Url(path), copy, 5, error)) << path << ": " << error;
-        EXPECT_EQ(Read(copy), "archive bytes") << path;
+        EXPECT_EQ(veltest::FileBytes(copy), "archive bytes") << path;
     }
 }
 

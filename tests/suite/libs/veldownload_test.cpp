@@ -20,11 +20,6 @@ using veltest::ZipEntry;
 
 namespace {
 
-std::string Read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Every path below `dir`, relative, sorted: what is on disk, links included.
 std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> out;
@@ -99,10 +94,10 @@ TEST_F(VelDownLoadTest, ComparesTheLocalFileWithTheListedTime) {
 TEST_F(VelDownLoadTest, FetchesAPathOrAFileAddress) {
     std::string source = dir.Write("server/a.zip", "archive bytes");
     ASSERT_TRUE(Fetch(source, dir.File("copy1.zip"))) << Error();
-    EXPECT_EQ(Read(dir.File("copy1.zip")), "archive bytes");
+    EXPECT_EQ(veltest::FileBytes(dir.File("copy1.zip")), "archive bytes");
     EXPECT_EQ(Error(), "");
     ASSERT_TRUE(Fetch("file://" + source, dir.File("copy2.zip"))) << Error();
-    EXPECT_EQ(Read(dir.File("copy2.zip")), "archive bytes");
+    EXPECT_EQ(veltest::FileBytes(dir.File("copy2.zip")), "archive bytes");
     // A stale copy is replaced.
     ASSERT_TRUE(Fetch(source, dir.File("copy1.zip"))) << Error();
 
@@ -121,8 +116,8 @@ TEST_F(VelDownLoadTest, APlantedLinkAtTheDestinationIsReplacedNotFollowed) {
     fs::create_symlink(victim, dir.File("copy.zip"));
     ASSERT_TRUE(Fetch(source, dir.File("copy.zip"))) << Error();
     EXPECT_FALSE(fs::is_symlink(dir.File("copy.zip")));
-    EXPECT_EQ(Read(dir.File("copy.zip")), "archive bytes");
-    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_EQ(veltest::FileBytes(dir.File("copy.zip")), "archive bytes");
+    EXPECT_EQ(veltest::FileBytes(victim), "precious");
 }
 
 TEST_F(VelDownLoadTest, UnpacksFilesAndDirectoriesIntoTheTarget) {
@@ -130,8 +125,8 @@ TEST_F(VelDownLoadTest, UnpacksFilesAndDirectoriesIntoTheTarget) {
     veltest::MakeZip(archive, {{"QMLK07S.so", "viewer v2"}, {"res/", ""}, {"res/deep/icon.bmp", "BM"}});
     ASSERT_TRUE(Unzip(archive)) << Error();
     EXPECT_EQ(Error(), "");
-    EXPECT_EQ(Read(target + "/QMLK07S.so"), "viewer v2");
-    EXPECT_EQ(Read(target + "/res/deep/icon.bmp"), "BM");
+    EXPECT_EQ(veltest::FileBytes(target + "/QMLK07S.so"), "viewer v2");
+    EXPECT_EQ(veltest::FileBytes(target + "/res/deep/icon.bmp"), "BM");
     // Only the final names remain: no temporary file is left beside them.
     EXPECT_EQ(Listing(target), (std::vector<std::string>{"QMLK07S.so", "res", "res/deep", "res/deep/icon.bmp"}));
 }
@@ -149,10 +144,10 @@ TEST_F(VelDownLoadTest, AMappedFileKeepsItsBytesWhenReplaced) {
     ASSERT_EQ(::pread(fd, buf, sizeof buf - 1, 0), 9);
     ::close(fd);
     EXPECT_STREQ(buf, "viewer v1");  // the old file was not truncated or written over
-    EXPECT_EQ(Read(old), "viewer v2");
+    EXPECT_EQ(veltest::FileBytes(old), "viewer v2");
     // A link in the target is replaced by the file, not written through.
     EXPECT_FALSE(fs::is_symlink(target + "/link.so"));
-    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_EQ(veltest::FileBytes(victim), "precious");
 }
 
 TEST_F(VelDownLoadTest, EntriesThatLeaveTheTargetRefuseTheWholeArchive) {

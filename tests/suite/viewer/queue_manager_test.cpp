@@ -13,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // [[job reference, report key, user, number], user, true]
 Variant OpenRequest(const std::string& ref, const std::string& user = "DS") {
     std::string key = (ref.size() > 8 ? ref.substr(0, 8) : ref) + "0001";
@@ -56,7 +49,7 @@ TEST_F(QueueManagerClient, OpensTheServersOutputOfAFinishedJobAndNothingElse) {
     EXPECT_EQ(Open(OpenRequest(ref)), 0) << lastError_;
     ASSERT_EQ(Opened().size(), 1u);
     EXPECT_EQ(Opened()[0], ReportRoot() + "/DS/" + ref + "/QMLK07.html");
-    EXPECT_EQ(Slurp(Opened()[0]), JobOutput(ref, "html"));
+    EXPECT_EQ(veltest::FileBytes(Opened()[0]), JobOutput(ref, "html"));
 
     std::string admins = FinishedJob(Values("202612", "N"), 3, "ADMIN");
     struct Case {

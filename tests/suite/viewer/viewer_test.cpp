@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 TEST_F(ViewerClient, ADirectQueryWritesTheServersRowsByJobReferenceAndShowsThePage) {
@@ -32,8 +25,8 @@ TEST_F(ViewerClient, ADirectQueryWritesTheServersRowsByJobReferenceAndShowsThePa
 
     EXPECT_EQ(Execute(RunParams(ref, "DS", values, 3, 1)), "");
     std::string dir = ReportRoot() + "/DS/" + ref;
-    EXPECT_EQ(Slurp(dir + "/QMLK07.csv"), serverCsv);
-    std::string html = Slurp(dir + "/QMLK07.html");
+    EXPECT_EQ(veltest::FileBytes(dir + "/QMLK07.csv"), serverCsv);
+    std::string html = veltest::FileBytes(dir + "/QMLK07.html");
     EXPECT_NE(html.find("<td>A001</td>"), std::string::npos);
     EXPECT_EQ(html, JobOutput(ref, "html")) << "the same page, down to its job reference and conditions";
     EXPECT_EQ(Opened(), std::vector<std::string>{dir + "/QMLK07.html"});
@@ -48,7 +41,7 @@ TEST_F(ViewerClient, ADirectQueryWritesTheServersRowsByJobReferenceAndShowsThePa
     Variant only = Values("202612", "Y", "A001", "B999");
     std::string refY = FinishedJob(only, 1);
     EXPECT_EQ(Execute(RunParams(refY, "DS", only, 1, 1)), "");
-    EXPECT_EQ(Slurp(ReportRoot() + "/DS/" + refY + "/QMLK07.csv"), JobOutput(refY, "csv"));
+    EXPECT_EQ(veltest::FileBytes(ReportRoot() + "/DS/" + refY + "/QMLK07.csv"), JobOutput(refY, "csv"));
     EXPECT_EQ(Execute(RunParams(ref, "DS", only, 1, 1)), "");
     EXPECT_FALSE(fs::exists(dir + "/QMLK07.html"));
     EXPECT_EQ(Opened().back(), dir + "/QMLK07.csv");
@@ -63,7 +56,7 @@ TEST_F(ViewerClient, DesignWebAndKindBRunsWriteWithoutShowing) {
     EXPECT_EQ(Execute(kindB), "");
     EXPECT_TRUE(Opened().empty());
     for (const char* ref : {"J20261211-000077", "J20261211-000078", "J20261211-000079"})
-        EXPECT_NE(Slurp(ReportRoot() + "/DS/" + ref + "/QMLK07.csv").find("\r\nP001,"), std::string::npos) << ref;
+        EXPECT_NE(veltest::FileBytes(ReportRoot() + "/DS/" + ref + "/QMLK07.csv").find("\r\nP001,"), std::string::npos) << ref;
     EXPECT_TRUE(fs::exists(ReportRoot() + "/DS/J20261211-000078/QMLK07.html")) << "a web run's page is html";
 }
 
@@ -152,7 +145,7 @@ TEST(ViewerLocalMode, UsesTheServerObjectInsideTheProcess) {
     auto get = reinterpret_cast<GetSvrControllerFn>(vel::GetProcAddress(library, "GetSvrController"));
     std::unique_ptr<TDLLBaseSvrController> viewer(get());
     EXPECT_NO_THROW(viewer->Execute(RunParams("J20261211-000003", "DS", Values("202612", "Y"), 1, 1)));
-    std::string csv = Slurp(dir.Path() + "/VelReports-" + std::to_string(::geteuid()) + "/DS/J20261211-000003/QMLK07.csv");
+    std::string csv = veltest::FileBytes(dir.Path() + "/VelReports-" + std::to_string(::geteuid()) + "/DS/J20261211-000003/QMLK07.csv");
     for (const char* row : {"\r\nA001,", "\r\nB001,", "\r\nP001,"}) EXPECT_NE(csv.find(row), std::string::npos) << csv;
     EXPECT_EQ(presenter.shown.size(), 1u);
     viewer.reset();
