@@ -25,9 +25,14 @@ std::shared_ptr<velserver::ServerStore> SharedStore(double& jobTimeout) {
     static double timeout = velserver::kDefaultJobTimeoutSeconds;
     std::lock_guard lock(mutex);
     if (!store) {
-        double configured = velserver::LocalModeJobTimeout();
+        // A bad limit is no reason to keep the user from the data: it is said, and the
+        // default holds.
+        try {
+            timeout = velserver::LocalModeJobTimeout();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "velserver: %s; the job time limit stays %g seconds\n", e.what(), timeout);
+        }
         store = std::make_shared<velserver::ServerStore>(velserver::LocalModeDatabase());
-        timeout = configured;
         runner = std::make_unique<velserver::JobRunner>(store, 1.0, true);
         runner->SetTimeLimit(timeout);
         runner->Start();

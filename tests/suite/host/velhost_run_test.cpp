@@ -153,3 +153,13 @@ TEST_F(VelhostRun, TheDemoScriptSubmitsAJobWhoseReportKeepsToItsConditions) {
     EXPECT_GT(everything.size(), differences.size());
     for (const std::string& row : differences) EXPECT_EQ(everything.count(row), 1u) << row;
 }
+
+// Local mode's config file with a job time limit that is no number: the reason is said, the
+// default limit holds, and the user's job still goes through.
+TEST_F(VelhostRun, ALocalModeJobTimeLimitThatIsNoNumberIsSaidAndTheDefaultHolds) {
+    veltest::ScopedEnv config("VEL_SERVER_CONFIG", dir_.Write("server.ini", "[Server]\nJobTimeout=forever\n"));
+    std::string out = Play("--local", "type ed01 2026/12\nclick btnOk\n");
+    EXPECT_TRUE(Has(out, "velserver: Invalid value for JobTimeout: forever (seconds, 0.01 to 86400); "
+                         "the job time limit stays 1800 seconds")) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("result 1 \"J\\d{8}-\\d{6}\""))) << out;
+}
