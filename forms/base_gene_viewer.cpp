@@ -3,6 +3,7 @@
 // parameters through its controller, and released again.
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -68,7 +69,16 @@ bool TfrmBaseGene::RunReportLocally(const std::string& jobRef, const std::string
     std::vector<std::string> directories;
     TVantrelIniS().CopyWorkDLLPath(directories);
     const std::string fileName = programId + "S.so";
+    // A path the update refused once (the person chose Abort, or it cannot be updated) stays
+    // refused for this run: the fallback below may name the same file, and asking again
+    // would offer the same failed update a second time.
+    std::map<std::string, std::string> refused;
     auto accepted = [&](const std::string& path, std::string& reason) {
+        const std::string key = std::filesystem::path(path).lexically_normal().string();
+        if (auto it = refused.find(key); it != refused.end()) {
+            reason = it->second;
+            return false;
+        }
         std::string entry;
         try {
             if (!HostApp.IsEmpty())
@@ -76,7 +86,9 @@ bool TfrmBaseGene::RunReportLocally(const std::string& jobRef, const std::string
         } catch (const std::exception&) {
             entry.clear();  // no list: the copy on disk is judged on its own
         }
-        return CheckModuleFile(entry, path, reason, true);
+        if (CheckModuleFile(entry, path, reason, true)) return true;
+        refused.emplace(key, reason);
+        return false;
     };
 
     std::string library, reason;

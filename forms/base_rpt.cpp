@@ -318,6 +318,10 @@ void TfrmBaseRpt::LoadFooterDefaults() {
     Variant row;
     if (QueryValidator("CMSMT", "01", false, row, Variant::Of({Variant(ProgramId)})) && row.IsArray() &&
         row.HighBound() - row.LowBound() >= 11) {
+        // The defaults arrive while the form is being initialised, before its texts are
+        // converted for the screen, so the validator leaves the row in the database's code
+        // page; the form walk never converts an edit's text, so this is the row's one pass.
+        if (!TextsConverted() && VelConverter) row = VelConverter->ConvertDataToScreen(row);
         int64_t o = row.LowBound();
         auto text = [&](int i) { return row[o + i].ToString(); };
         edNoteID->SetCaption(text(0));
@@ -436,10 +440,10 @@ bool TfrmBaseRpt::PackOptionTexts(Variant& texts, int ownCount) {
     int a = ownCount;
     if (ReportKind == "F") {
         const char* keys[][2] = {{"sFont", "字型"}, {"sFontSize", "字型大小"}, {"sRepWidth", "报表可印宽度"}};
-        for (int i = 0; i < 3; ++i) {
-            Variant pair = Variant::Of({Variant(LangText("TfrmBaseRpt", keys[i][0], CN(keys[i][1]))), Variant("")});
-            texts[a + 1 + i] = VelConverter ? VelConverter->ConvertDataToScreen(pair) : pair;
-        }
+        // LangText gives the screen's text already (a language file's own, or the default
+        // converted); converting it once more would garble it on a Big5 screen.
+        for (int i = 0; i < 3; ++i)
+            texts[a + 1 + i] = Variant::Of({Variant(LangText("TfrmBaseRpt", keys[i][0], CN(keys[i][1]))), Variant("")});
         a += 3;
     }
     texts[a + 1] = Variant::Of({Variant(grpSignIn ? grpSignIn->Caption() : ""), Variant("grpSignIn")});

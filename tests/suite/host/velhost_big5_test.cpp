@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,52 @@ TEST_F(VelhostBig5, EveryTextOfThePanelsTheSystemPageAndTheSaveDialogIsTradition
             for (const Shown& s : *table) EXPECT_TRUE(Has(out, std::string(s.property) + "=" + s.traditional)) << s.property;
         EXPECT_EQ(out.find("error line"), std::string::npos) << out;
         EXPECT_EQ(out.find("dialog error"), std::string::npos) << out;
+    }
+}
+
+// The program's default footer and sign-off arrive while the form is being set up, before its
+// texts are converted: on a Big5 screen they read traditional all the same, and reach the
+// server's report as the database holds them. A code typed or picked later is converted once.
+TEST_F(VelhostBig5, TheDefaultFooterAndSignOffReadTraditionalAndPrintAsTheDatabaseHoldsThem) {
+    const std::vector<Shown> defaults = {
+        {"edNoteID.Text", "F01"},   {"edNote1.Text", "本表僅供內部使用"}, {"edNote2.Text", "金額單位：元"},
+        {"edNote3.Text", ""},       {"edSignInID.Text", "S01"},          {"edSignIn1.Text", "製表"},
+        {"edSignIn2.Text", "審覈"}, {"edSignIn3.Text", "覈准"},
+    };
+    // What the form shows before anything is typed, in this order.
+    std::string script, shown;
+    for (const Shown& s : defaults) {
+        script += std::string("show ") + s.property + "\n";
+        shown += std::string(s.property) + "=" + s.traditional + "\n";
+    }
+    script += "set edNoteID F02\nkey edNoteID Tab\nshow edNote1.Text\n"
+              "set edSignInID S0\npick [1]\nkey edSignInID F2\nshow edSignIn1.Text\n"
+              "set edNoteID F01\nkey edNoteID Tab\nshow edNote1.Text\n"
+              "set edSignInID S01\nkey edSignInID Tab\nshow edSignIn2.Text\n"
+              "type ed01 2024/03\nclick chkHTML\nclick btnOk\n";
+    for (const char* acp : {"950", "936"}) {
+        SCOPED_TRACE(std::string("machine code page ") + acp);
+        std::string out = Play(script, acp);
+        EXPECT_NE(out.find("notify 272\n" + shown), std::string::npos) << out;
+        // A code typed or picked afterwards: its lines converted once, the defaults' own too.
+        EXPECT_NE(out.find(shown + "edNote1.Text=機密資料\n"
+                                   "lookup CMSMS 01\n"
+                                   "lookup rows [[\"S01\",\"三级签核\",\"制表\",\"审核\",\"核准\"],"
+                                   "[\"S02\",\"两级签核\",\"经办\",\"主管\",\"\"]]\n"
+                                   "edSignIn1.Text=經辦\n"
+                                   "edNote1.Text=本表僅供內部使用\n"
+                                   "edSignIn2.Text=審覈\n"),
+                  std::string::npos)
+            << out;
+        std::smatch ref;
+        ASSERT_TRUE(std::regex_search(out, ref, std::regex("result 1 \"(J[0-9]{8}-[0-9]{6})\""))) << out;
+        std::string html = veltest::ShellOutput(
+            "env VEL_ACP=" + std::string(acp) + " VEL_REGISTRY=" + Quote(dir_.File("registry.ini")) + " VEL_SERVER_DB=" +
+            Quote(dir_.File("local.db")) + " TMPDIR=" + Quote(dir_.Path()) + " " +
+            Quote(std::string(VEL_BIN_DIR) + "/velhost") + " report " + ref[1].str() + " --local --format html --wait 2>&1");
+        for (const char* line : {"<p>本表仅供内部使用</p>", "<p>金额单位：元</p>", "<span>制表：", "<span>审核：", "<span>核准："})
+            EXPECT_NE(html.find(line), std::string::npos) << line << "\n" << html;
+        std::filesystem::remove(dir_.File("local.db"));
     }
 }
 

@@ -250,6 +250,36 @@ TEST_F(ViewerRuns, AMissingArchiveIsOfferedAgainAndThenGivenUp) {
     EXPECT_NE(client.UpdateLog().find("] DownLoad new file[" + client.Viewer() + "] failed."), std::string::npos);
 }
 
+// An older viewer here and an archive on the server that cannot be unpacked: the person is
+// asked about that file as long as they say Retry, and once they say Abort it is not offered
+// again in the same run, although the viewer is looked for in more than one way.
+TEST_F(ViewerRuns, AFailedUpdateIsOfferedOncePerPathInARun) {
+    const std::string old = ReadFile(Built("test_viewer_throws.so"));
+    struct Case {
+        const char* name;
+        const char* answers;
+        size_t boxes;
+    } cases[] = {{"abort", "answer abort\n", 1}, {"retry", "answer retry\nanswer abort\n", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledClient client(dir_.File(c.name), "1");
+        std::ofstream(client.Viewer(), std::ios::binary) << old;
+        fs::last_write_time(client.Viewer(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        std::ofstream(client.Packages() + "qmlk07s.so.zip", std::ios::binary) << "not an archive";
+
+        std::string out = client.Run(c.answers + std::string(kQuery));
+        EXPECT_EQ(Count(out, "\ndialog error Unzip new file[" + client.Viewer() + "] failed."), c.boxes) << out;
+        EXPECT_EQ(out.find("DownLoad new file"), std::string::npos) << out;
+        EXPECT_EQ(out.find("\nanswer default abort"), std::string::npos) << out;  // not asked beyond the answers
+        EXPECT_EQ(Count(out, "\ndialog information Viewer library " + client.Viewer() + " cannot be brought up to date"),
+                  1u)
+            << out;
+        EXPECT_EQ(ReadFile(client.Viewer()), old);
+        EXPECT_EQ(out.find("The report J7-1"), std::string::npos) << out;  // the refused copy is not run
+        EXPECT_TRUE(Opened(out).empty()) << out;
+    }
+}
+
 TEST_F(ViewerRuns, AViewerThatFailsIsNamedToTheUser) {
     struct Case {
         const char* name;
