@@ -1,5 +1,10 @@
 #include "platform/net/socket_connection.h"
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "platform/net/socket_signin.h"
 #include "platform/net/socket_tls.h"
@@ -106,9 +111,29 @@ void TSocketConnection::Connect() {
     // With an authority configured the connection is TLS; the process's credential signs it
     // in before anything else travels.
     std::string authority = ServerAuthority();
-    Socket socket = authority.empty() ? ConnectTcp(Address, Port, TimeoutMs) : ConnectTls(Address, Port, TimeoutMs, authority);
-    auto channel = std::make_shared<Channel>(std::move(socket), where, MaxFrame);
-    SignInChannel(*channel);
+    // The server gives connections that have not signed in a small share per address: a process
+    // holds at most one of them at a time, and when the share is full it tries again for a while.
+    static std::mutex connecting;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 1000));
+    std::chrono::milliseconds pause(50);
+    std::shared_ptr<Channel> channel;
+    for (;;) {
+        try {
+            std::lock_guard one(connecting);
+            Socket socket =
+                authority.empty() ? ConnectTcp(Address, Port, TimeoutMs) : ConnectTls(Address, Port, TimeoutMs, authority);
+            channel = std::make_shared<Channel>(std::move(socket), where, MaxFrame);
+            SignInChannel(*channel);
+            break;
+        } catch (const Exception& e) {
+            // Refused at the door (an answer with sequence 0) or at sign-in: the same words.
+            if (std::string(e.what()).find(kServerBusy) == std::string::npos ||
+                std::chrono::steady_clock::now() + pause > giveUp)
+                throw;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(800));
+    }
     channel->Open(ServerName);
     channel_ = std::move(channel);
     proxy_ = Variant(DispatchPtr(std::make_shared<RemoteObject>(channel_)));

@@ -101,9 +101,10 @@ void SignInChannel(Channel& channel) {
         try {
             Ask(channel, user, ticket, "ticket");
             return;
-        } catch (const OleException&) {
-            // An expired ticket: the password, when the process has it, signs in anew.
-            if (password.empty()) throw;
+        } catch (const OleException& e) {
+            // An expired ticket: the password, when the process has it, signs in anew. A server
+            // with no room has closed the connection: that is said as it is.
+            if (password.empty() || std::string(e.what()).find(kServerBusy) != std::string::npos) throw;
         }
     }
     std::string issued = Ask(channel, user, password, "password");

@@ -18,6 +18,8 @@ class Channel;
 
 // The sign-in call: [user, secret, "password" | "ticket"] -> the session's ticket (byte text).
 inline constexpr const char* kSignInCall = "SignIn";
+// How every refusal for want of room starts; a client may try again a little later.
+inline constexpr const char* kServerBusy = "The server is busy";
 
 // Either secret may be empty. Replaces any earlier credential and ticket.
 VEL_API void SetServerCredential(const std::string& user, const std::string& password, const std::string& ticket = "");

@@ -1,5 +1,6 @@
 // velctl ticket: signs in once and keeps the server's ticket in a file only its owner can
-// read, for tools given --ticket FILE instead of a password.
+// read, for tools given --ticket FILE instead of a password; or takes back every ticket of a
+// user in the server's database, which ends the connections they signed in (a lost ticket file).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,13 +13,37 @@
 #include "suite/common/sign_in.h"
 #include "suite/ctl/args.h"
 #include "suite/ctl/command.h"
+#include "suite/server/server_config.h"
+#include "suite/server/server_store.h"
 
 namespace velctl {
 namespace {
 
-const char* kUsage = "ticket [--host H] --port P --user U [--ca FILE] FILE   sign in and keep the ticket in FILE";
+const char* kUsage =
+    "ticket [--host H] --port P --user U [--ca FILE] FILE   sign in and keep the ticket in FILE\n"
+    "     ticket revoke USER [--db PATH]   end every ticket of USER and the connections they signed in";
+
+int Revoke(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string id, db;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--db" && i + 1 < args.size()) db = args[++i];
+        else if (id.empty() && !args[i].empty() && args[i][0] != '-') id = args[i];
+        else id = "-";
+    }
+    if (id.empty() || id == "-") {
+        err << "usage: velctl " << kUsage << "\n";
+        return 2;
+    }
+    velserver::ServerStore store(db.empty() ? velserver::LocalModeDatabase() : db);
+    std::string code = vel::Utf8ToCodePage(id, vel::kCodePageGB);
+    if (!store.FindUser(code)) throw vel::Exception("User " + id + " does not exist");
+    int n = store.RevokeTickets(code);
+    out << n << (n == 1 ? " ticket" : " tickets") << " of " << id << " revoked\n";
+    return 0;
+}
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "revoke") return Revoke(args, out, err);
     std::string host = "127.0.0.1", user, authority, file;
     int port = 0;
     for (size_t i = 0; i < args.size(); ++i) {

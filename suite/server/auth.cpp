@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -14,8 +15,6 @@
 
 namespace velserver {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void InitSodium() {
     static const int ok = sodium_init();
@@ -48,6 +47,10 @@ constexpr const char* kNobodysHash =
     "$argon2id$v=19$m=65536,t=2,p=1$KCjwB8YHbITv5hXEXxhroA$frp5aw3hdk2mCKr10WqFOZsqhlArwAZ5TaYaZhD9s/8";
 constexpr const char* kRefused = "Sign-in refused: unknown user, wrong password or disabled user";
 
+// Failures are counted per user name and address together: a name guessed at from one place
+// is not locked for its owner anywhere else.
+std::string UserAtAddress(const std::string& user, const std::string& peer) { return user + '\n' + peer; }
+
 }  // namespace
 
 std::string HashPassword(const std::string& password) {
@@ -66,58 +69,99 @@ bool VerifyPassword(const std::string& hash, const std::string& password) {
 }
 
 SignInGate::SignInGate(std::shared_ptr<ServerStore> store, SignInLimits limits)
-    : store_(std::move(store)), limits_(limits) {}
+    : store_(std::move(store)), limits_(limits), hashing_(std::max(1, limits.hashingAtOnce)) {}
 
-std::chrono::milliseconds SignInGate::DelayFor(const std::string& key) {
+size_t SignInGate::TrackedNames() {
     std::lock_guard lock(mutex_);
-    auto it = failures_.find(key);
-    if (it == failures_.end()) return std::chrono::milliseconds(0);
-    auto& times = it->second;
-    while (!times.empty() && Clock::now() - times.front() > limits_.window) times.pop_front();
-    int beyond = static_cast<int>(times.size()) - limits_.failuresBeforeSlowing;
-    if (beyond < 0) return std::chrono::milliseconds(0);
-    return std::min(limits_.delay * (beyond + 1), limits_.maxDelay);
+    return users_.size();
 }
 
-void SignInGate::RecordFailure(const std::string& key, const std::string& user, const std::string& peer,
-                               const std::string& why) {
-    size_t count;
+size_t SignInGate::TrackedAddresses() {
+    std::lock_guard lock(mutex_);
+    return addresses_.size();
+}
+
+std::string SignInGate::LockedOut(const std::string& user, const std::string& peer, bool password) {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (auto it = addresses_.find(peer); it != addresses_.end() && it->second.lockedUntil > now)
+        return "Sign-in refused: too many failed sign-ins from this address; try again later";
+    if (auto it = users_.find(UserAtAddress(user, peer)); password && it != users_.end() && it->second.lockedUntil > now)
+        return "Sign-in refused: too many failed sign-ins for this user from this address; try again later";
+    return "";
+}
+
+void SignInGate::Count(FailureTable& table, const std::string& key, int lockAfter, std::chrono::seconds lockFor) {
+    const auto now = Clock::now();
+    auto it = table.find(key);
+    if (it == table.end()) {
+        // Full: forget whatever has nothing recent, then the entry that failed longest ago, so
+        // the table stays bounded however many names or addresses are sprayed at it.
+        if (table.size() >= limits_.maxTracked) {
+            for (auto e = table.begin(); e != table.end();) {
+                bool stale = now - e->second.last > limits_.window && e->second.lockedUntil <= now;
+                e = stale ? table.erase(e) : std::next(e);
+            }
+        }
+        if (table.size() >= limits_.maxTracked) {
+            auto oldest = table.begin();
+            for (auto e = table.begin(); e != table.end(); ++e)
+                if (e->second.last < oldest->second.last) oldest = e;
+            table.erase(oldest);
+        }
+        it = table.emplace(key, Failures{}).first;
+    }
+    it->second.last = now;
+    auto& times = it->second.times;
+    times.push_back(now);
+    while (!times.empty() && now - times.front() > limits_.window) times.pop_front();
+    while (static_cast<int>(times.size()) > lockAfter) times.pop_front();
+    if (static_cast<int>(times.size()) >= lockAfter) {
+        it->second.lockedUntil = now + lockFor;
+        times.clear();
+    }
+}
+
+void SignInGate::RecordFailure(const std::string& user, const std::string& peer, const std::string& why) {
     {
         std::lock_guard lock(mutex_);
-        auto& times = failures_[key];
-        times.push_back(Clock::now());
-        while (times.size() > 64) times.pop_front();
-        count = times.size();
-        // Forget users with no recent failures, so the table stays small.
-        for (auto it = failures_.begin(); it != failures_.end();) {
-            if (!it->second.empty() && Clock::now() - it->second.back() > limits_.window) it = failures_.erase(it);
-            else ++it;
-        }
+        Count(addresses_, peer, limits_.failuresPerAddress, limits_.addressLock);
+        if (user.size() <= kMaxUserNameBytes)
+            Count(users_, UserAtAddress(user, peer), limits_.failuresPerUser, limits_.userLock);
     }
     // The name is the caller's text: only printable characters reach the log.
     std::string shown;
     for (char c : user.substr(0, 64)) shown += c >= 0x20 && c < 0x7f && c != '"' ? c : '?';
-    std::fprintf(stderr, "velserver: sign-in refused for user \"%s\" from %s (%s; %zu failures in the last minute)\n",
-                 shown.c_str(), peer.c_str(), why.c_str(), count);
+    std::fprintf(stderr, "velserver: sign-in refused for user \"%s\" from %s (%s)\n", shown.c_str(), peer.c_str(),
+                 why.c_str());
 }
 
 Identity SignInGate::SignIn(const std::string& user, const std::string& secret, const std::string& kind,
                             const std::string& peer, std::string& ticket) {
-    const std::string key = user;
-    if (auto wait = DelayFor(key); wait.count() > 0) std::this_thread::sleep_for(wait);
+    if (kind != "ticket" && kind != "password")
+        throw vel::Exception("Sign-in refused: unknown kind of credential " + kind.substr(0, 32));
+    if (std::string refusal = LockedOut(user, peer, kind == "password"); !refusal.empty()) throw vel::Exception(refusal);
+    if (user.empty() || user.size() > kMaxUserNameBytes) {
+        RecordFailure(user, peer, "no such user name");
+        throw vel::Exception(kRefused);
+    }
     std::optional<UserRecord> record = store_->FindUser(user);
     if (kind == "ticket") {
         auto owner = store_->TicketUser(TicketDigest(secret), NowDateValue());
-        if (!record || !owner || *owner != user) {
-            RecordFailure(key, user, peer, "unknown or expired ticket");
+        if (!record || !owner || *owner != user || record->disabled) {
+            RecordFailure(user, peer, "unknown or expired ticket");
             throw vel::Exception("Sign-in refused: the ticket is unknown or has expired");
         }
         ticket = secret;
-    } else if (kind == "password") {
+        return Identity{record->id, record->role == kRoleAdmin, TicketDigest(secret),
+                        store_->TicketExpires(TicketDigest(secret)).value_or(0)};
+    }
+    {
         // An unknown user costs the same check, so the answer's timing does not tell who exists.
+        if (!hashing_.try_acquire_for(limits_.hashingWait))
+            throw vel::Exception(std::string(vel::net::kServerBusy) + " checking other sign-ins; try again");
         bool ok;
         {
-            hashing_.acquire();
             struct Release {
                 std::counting_semaphore<>& s;
                 ~Release() { s.release(); }
@@ -125,16 +169,14 @@ Identity SignInGate::SignIn(const std::string& user, const std::string& secret, 
             ok = VerifyPassword(record ? record->passwordHash : kNobodysHash, secret) && record && !record->disabled;
         }
         if (!ok) {
-            RecordFailure(key, user, peer, !record ? "unknown user" : record->disabled ? "disabled user" : "wrong password");
+            RecordFailure(user, peer, !record ? "unknown user" : record->disabled ? "disabled user" : "wrong password");
             throw vel::Exception(kRefused);
         }
         ticket = NewTicket();
         double now = NowDateValue();
         store_->StoreTicket(TicketDigest(ticket), user, now, now + limits_.ticketDays);
-    } else {
-        throw vel::Exception("Sign-in refused: unknown kind of credential " + kind);
+        return Identity{record->id, record->role == kRoleAdmin, TicketDigest(ticket), now + limits_.ticketDays};
     }
-    return Identity{record->id, record->role == kRoleAdmin};
 }
 
 bool ConnectionAuth::Handles(const vel::net::Message& request, vel::net::Message& reply) {
@@ -157,6 +199,11 @@ bool ConnectionAuth::Handles(const vel::net::Message& request, vel::net::Message
         reply.ok = true;
     } catch (const std::exception& e) {
         reply.error = e.what();
+        // The wait is this connection's own: it holds up the guesser, never the user guessed at.
+        ++failures_;
+        const auto& limits = gate_.Limits();
+        std::this_thread::sleep_for(std::min(limits.connectionDelay * failures_, limits.maxConnectionDelay));
+        if (Closing()) reply.error += " (too many failed sign-ins: the connection is closed)";
     }
     return true;
 }

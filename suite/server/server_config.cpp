@@ -16,11 +16,14 @@ namespace velserver {
 
 const char* const kServerUsage =
     "usage: velserver [--config FILE] [--address ADDR] [--port PORT] [--db PATH] [--max-frame BYTES]\n"
-    "                 [--max-connections N] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
+    "                 [--max-connections N] [--max-unsigned N] [--max-unsigned-per-address N]\n"
+    "                 [--sign-in-timeout S] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
     "                 [--tls] [--tls-cert FILE] [--tls-key FILE] [--web-report ADDR:PORT]\n"
     "                 [--stop-with-input]\n"
     "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
+    "  --max-connections bounds signed-in connections (256); connections not yet signed in have\n"
+    "  a share of their own (64, 8 per address) and must sign in within --sign-in-timeout (5 s).\n"
     "  --stop-with-input stops the server when its standard input ends (a parent's private server).\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\"; with the web report site on,\n"
     "  the next is \"velserver web report site on http://ADDR:PORT\".\n";
@@ -75,6 +78,12 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
     if (!frame.empty()) config.options.maxFrame = static_cast<uint32_t>(ToInt("MaxFrame", frame, 1024, 1 << 30));
     std::string conns = ini.ReadString("Server", "MaxConnections", "");
     if (!conns.empty()) config.options.maxConnections = ToInt("MaxConnections", conns, 1, 100000);
+    if (std::string v = ini.ReadString("Server", "MaxUnsignedConnections", ""); !v.empty())
+        config.options.maxUnsignedConnections = ToInt("MaxUnsignedConnections", v, 1, 100000);
+    if (std::string v = ini.ReadString("Server", "MaxUnsignedPerAddress", ""); !v.empty())
+        config.options.maxUnsignedPerAddress = ToInt("MaxUnsignedPerAddress", v, 1, 100000);
+    if (std::string v = ini.ReadString("Server", "SignInTimeout", ""); !v.empty())
+        config.options.signInMs = ToMilliseconds("SignInTimeout", v);
     std::string force = ini.ReadString("Server", "ForceTLS", "");
     if (!force.empty()) config.options.forceTls = ToInt("ForceTLS", force, 0, 1) == 1;
     config.options.tlsCertificate = ini.ReadString("Server", "TLSCertificate", config.options.tlsCertificate);
@@ -147,6 +156,9 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--db") config.database = v;
         else if (a == "--max-frame") config.options.maxFrame = static_cast<uint32_t>(ToInt(a, v, 1024, 1 << 30));
         else if (a == "--max-connections") config.options.maxConnections = ToInt(a, v, 1, 100000);
+        else if (a == "--max-unsigned") config.options.maxUnsignedConnections = ToInt(a, v, 1, 100000);
+        else if (a == "--max-unsigned-per-address") config.options.maxUnsignedPerAddress = ToInt(a, v, 1, 100000);
+        else if (a == "--sign-in-timeout") config.options.signInMs = ToMilliseconds(a, v);
         else if (a == "--tls-cert") config.options.tlsCertificate = v;
         else if (a == "--tls-key") config.options.tlsKey = v;
         else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);

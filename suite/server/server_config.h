@@ -3,7 +3,7 @@
 // built-in defaults.
 //
 // Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
-// ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
+// MaxUnsignedConnections, MaxUnsignedPerAddress, SignInTimeout (seconds), ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
 // allowed). Section [WebReport]: Listen=ADDRESS:PORT turns the web report site on (off unless
 // given), MaxConnections and Timeout (seconds) bound it.
 // Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise the

@@ -222,6 +222,13 @@ public:
     // Storing one also drops the tickets expired by `now`.
     void StoreTicket(const std::string& digest, const std::string& user, double now, double expires);
     std::optional<std::string> TicketUser(const std::string& digest, double now);
+    std::optional<double> TicketExpires(const std::string& digest);
+    // Ends every ticket of the user; answers how many there were.
+    int RevokeTickets(const std::string& id);
+    // Whether a sign-in made with (or issuing) the ticket `digest`, valid until `expires`, still
+    // stands: the user is there and enabled, and the ticket was not taken back before it expired
+    // (disabling, a new password and revoking all take the user's tickets back).
+    bool SignInStands(const std::string& user, const std::string& digest, double expires, double now);
 
 private:
     void Migrate();

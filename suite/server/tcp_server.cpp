@@ -7,9 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <map>
+#include <vector>
+#include <chrono>
 #include <cstring>
 
+#include "platform/net/socket_signin.h"
 #include "platform/system/inifile.h"
 #include "suite/server/auth.h"
 #include "suite/server/connection_limits.h"
@@ -45,6 +51,12 @@ bool SendError(int fd, uint32_t seq, const std::string& error) {
     reply.error = error;
     return SendReply(fd, reply);
 }
+
+// A sign-in is a user, a secret and its kind: before it, no frame needs more than this, and an
+// anonymous socket may not make the server hold more.
+constexpr uint32_t kUnsignedMaxFrame = 64 * 1024;
+
+const std::string kBusy = std::string(vel::net::kServerBusy) + ": too many connections";
 
 }  // namespace
 
@@ -98,8 +110,16 @@ void TcpServer::Run() {
     if (!listener_.Valid()) Listen();
     while (!stopping_) {
         pollfd fds[2] = {{listener_.Fd(), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        int n = poll(fds, 2, 1000);
+        int n = poll(fds, 2, 250);
         ReapFinished(false);
+        if (auto now = std::chrono::steady_clock::now(); now >= nextStandingCheck_) {
+            nextStandingCheck_ = now + std::chrono::milliseconds(500);
+            try {
+                EndWithdrawnSignIns();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "velserver: cannot check sign-ins: %s\n", e.what());
+            }
+        }
         if (n < 0 && errno != EINTR) break;
         if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = accept4(listener_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
@@ -110,13 +130,17 @@ void TcpServer::Run() {
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         SetSendDeadline(fd, options_.frameMs);
+        std::string peer = PeerName(fd);
         std::lock_guard lock(mutex_);
-        if (static_cast<int>(connections_.size()) >= options_.maxConnections) {
-            SendError(fd, 0, "The server is busy: too many connections");
+        if (std::string refusal = AcceptRefusal(peer); !refusal.empty()) {
+            // A secure listener's client reads nothing but TLS: a clear-text refusal would only
+            // look like a broken channel to it, so it is closed without one.
+            if (!tls_) SendError(fd, 0, refusal);
             close(fd);
             continue;
         }
         auto connection = std::make_unique<Connection>();
+        connection->peer = peer;
         try {
             connection->socket = tls_ ? tls_->Wrap(fd) : vel::net::Socket(fd);
         } catch (const std::exception&) {
@@ -138,26 +162,100 @@ void TcpServer::Run() {
     ReapFinished(true);
 }
 
+std::string TcpServer::AcceptRefusal(const std::string& peer) const {
+    int unsignedTotal = 0, unsignedFromPeer = 0;
+    for (const auto& c : connections_) {
+        if (c->signedIn || c->done) continue;
+        ++unsignedTotal;
+        if (c->peer == peer) ++unsignedFromPeer;
+    }
+    if (unsignedTotal >= options_.maxUnsignedConnections) return kBusy;
+    if (unsignedFromPeer >= options_.maxUnsignedPerAddress)
+        return std::string(vel::net::kServerBusy) + ": too many connections from " + peer + " that have not signed in";
+    return "";
+}
+
+bool TcpServer::TakeSignedInPlace(Connection& connection, const Identity& who) {
+    std::lock_guard lock(mutex_);
+    int signedIn = 0;
+    for (const auto& c : connections_)
+        if (c->signedIn && !c->done) ++signedIn;
+    if (signedIn >= options_.maxConnections) return false;
+    connection.signedIn = true;
+    connection.user = who.user;
+    connection.ticketDigest = who.ticketDigest;
+    connection.ticketExpires = who.ticketExpires;
+    return true;
+}
+
+void TcpServer::EndWithdrawnSignIns() {
+    struct SignIn {
+        Connection* connection;
+        std::string user, digest;
+        double expires;
+    };
+    std::vector<SignIn> open;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& c : connections_)
+            if (c->signedIn && !c->done) open.push_back({c.get(), c->user, c->ticketDigest, c->ticketExpires});
+    }
+    // The store is asked outside the lock; a connection found withdrawn is shut under it again,
+    // as only this loop removes connections from the list.
+    const double now = NowDateValue();
+    std::map<std::string, bool> stands;
+    std::vector<Connection*> ended;
+    for (const SignIn& s : open) {
+        auto [it, fresh] = stands.emplace(s.digest, true);
+        if (fresh) it->second = store_->SignInStands(s.user, s.digest, s.expires, now);
+        if (!it->second) ended.push_back(s.connection);
+    }
+    if (ended.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (Connection* c : ended) {
+        std::fprintf(stderr, "velserver: connection of %s from %s ended: its sign-in was withdrawn\n", c->user.c_str(),
+                     c->peer.c_str());
+        c->socket.Shutdown();
+    }
+}
+
 void TcpServer::Serve(Connection& connection) {
+    using Clock = std::chrono::steady_clock;
     int fd = connection.socket.Fd();
     std::shared_ptr<ReportCounter> object;
-    ConnectionAuth auth(*gate_, PeerName(fd));
+    ConnectionAuth auth(*gate_, connection.peer);
     std::string payload;
+    // The sign-in deadline runs from the accept: refused calls before it do not put it off.
+    const auto signInBy = Clock::now() + std::chrono::milliseconds(options_.signInMs);
     while (!stopping_) {
-        switch (ReadFrameWithin(fd, payload, options_.maxFrame, options_.idleMs, options_.frameMs)) {
-            case FrameRead::Ok: break;
-            case FrameRead::TooLarge:
-                SendError(fd, 0, "Frame exceeds the limit of " + std::to_string(options_.maxFrame) + " bytes");
-                return;
-            case FrameRead::Idle:
-                SendError(fd, 0, "Connection closed: no request for " + std::to_string(options_.idleMs) + " ms");
-                return;
-            case FrameRead::Slow:
-                SendError(fd, 0, "Connection closed: a frame was not complete within " +
-                                     std::to_string(options_.frameMs) + " ms");
-                return;
-            default: return;
+        const bool signedIn = auth.SignedIn();
+        int idleMs = options_.idleMs, frameMs = options_.frameMs;
+        uint32_t maxFrame = options_.maxFrame;
+        if (!signedIn) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(signInBy - Clock::now()).count();
+            idleMs = static_cast<int>(std::clamp<long long>(left, 0, idleMs));
+            frameMs = std::min(frameMs, idleMs);
+            maxFrame = std::min(maxFrame, kUnsignedMaxFrame);
         }
+        FrameRead read = ReadFrameWithin(fd, payload, maxFrame, idleMs, frameMs);
+        if (read == FrameRead::TooLarge) {
+            SendError(fd, 0, "Frame exceeds the limit of " + std::to_string(maxFrame) + " bytes" +
+                                 (signedIn ? "" : " before signing in"));
+            return;
+        }
+        if ((read == FrameRead::Idle || read == FrameRead::Slow) && !signedIn) {
+            SendError(fd, 0, "Connection closed: not signed in within " + std::to_string(options_.signInMs) + " ms");
+            return;
+        }
+        if (read == FrameRead::Idle) {
+            SendError(fd, 0, "Connection closed: no request for " + std::to_string(idleMs) + " ms");
+            return;
+        }
+        if (read == FrameRead::Slow) {
+            SendError(fd, 0, "Connection closed: a frame was not complete within " + std::to_string(frameMs) + " ms");
+            return;
+        }
+        if (read != FrameRead::Ok) return;
         Message request;
         try {
             request = vel::net::DecodePayload(payload);
@@ -191,7 +289,15 @@ void TcpServer::Serve(Connection& connection) {
         Message reply;
         reply.seq = request.seq;
         if (auth.Handles(request, reply)) {
+            if (!signedIn && auth.SignedIn() && !TakeSignedInPlace(connection, *auth.Who())) {
+                reply = Message();
+                reply.seq = request.seq;
+                reply.error = kBusy;
+                SendReply(fd, reply);
+                return;
+            }
             if (!SendReply(fd, reply)) return;
+            if (auth.Closing()) return;
             continue;
         }
         if (!object) {

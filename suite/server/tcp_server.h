@@ -4,6 +4,7 @@
 // calls; each call gets one reply. A frame that cannot be read (too large, malformed) gets
 // an error reply with sequence 0 and the connection is closed; other connections go on.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,7 +23,13 @@ struct ServerOptions {
     std::string address = "127.0.0.1";
     int port = 211;
     uint32_t maxFrame = vel::net::kDefaultMaxFrame;
+    // Signed-in connections. Connections that have not signed in yet have a share of their own,
+    // smaller and capped per address, so anonymous sockets can never take a signed-in user's place.
     int maxConnections = 256;
+    int maxUnsignedConnections = 64;
+    int maxUnsignedPerAddress = 8;
+    // A connection must sign in within signInMs of being accepted, whatever it sends meanwhile.
+    int signInMs = 5000;
     // TLS (see tls.h): on for any address but loopback, or when forced.
     bool forceTls = false;
     std::string tlsCertificate;
@@ -36,6 +43,7 @@ struct ServerOptions {
 };
 
 class SignInGate;
+struct Identity;
 
 class TcpServer {
 public:
@@ -52,12 +60,23 @@ public:
 private:
     struct Connection {
         vel::net::Socket socket;
+        std::string peer;  // the address it came from, for the share per address and the log
         std::thread thread;
         std::atomic<bool> done{false};
+        bool signedIn = false;  // guarded by mutex_, as is `who`
+        std::string user, ticketDigest;
+        double ticketExpires = 0;
     };
 
     void Serve(Connection& connection);
     void ReapFinished(bool all);
+    // Under mutex_: why a new connection from `peer` is not taken, or empty when it is.
+    std::string AcceptRefusal(const std::string& peer) const;
+    // Moves a connection that just signed in to the signed-in share; false when that is full.
+    bool TakeSignedInPlace(Connection& connection, const Identity& who);
+    // Ends the connections whose sign-in no longer stands (the user disabled, given a new
+    // password or their tickets revoked since).
+    void EndWithdrawnSignIns();
 
     std::shared_ptr<ServerStore> store_;
     ServerOptions options_;
@@ -69,6 +88,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::list<std::unique_ptr<Connection>> connections_;
+    std::chrono::steady_clock::time_point nextStandingCheck_{};
 };
 
 }  // namespace velserver

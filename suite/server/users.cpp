@@ -111,4 +111,30 @@ std::optional<std::string> ServerStore::TicketUser(const std::string& digest, do
     return q.Col(0);
 }
 
+std::optional<double> ServerStore::TicketExpires(const std::string& digest) {
+    std::lock_guard lock(mutex_);
+    Stmt q(db_, "SELECT EXPIRES FROM VEL_TICKETS WHERE DIGEST=?1");
+    q.Text(1, digest);
+    if (!q.Step()) return std::nullopt;
+    return q.ColReal(0);
+}
+
+int ServerStore::RevokeTickets(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    Stmt(db_, "DELETE FROM VEL_TICKETS WHERE USERID=?1").Text(1, id).Run();
+    return sqlite3_changes(db_);
+}
+
+bool ServerStore::SignInStands(const std::string& user, const std::string& digest, double expires, double now) {
+    std::lock_guard lock(mutex_);
+    Stmt u(db_, "SELECT 1 FROM VelMA WHERE MA001=?1 AND DISABLED=0");
+    u.Text(1, user);
+    if (!u.Step()) return false;
+    // Past its time a ticket may be swept away by anyone's sign-in: that ends no connection.
+    if (expires <= now) return true;
+    Stmt t(db_, "SELECT 1 FROM VEL_TICKETS WHERE DIGEST=?1 AND USERID=?2");
+    t.Text(1, digest).Text(2, user);
+    return t.Step();
+}
+
 }  // namespace velserver

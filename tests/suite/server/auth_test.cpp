@@ -1,10 +1,11 @@
 // Signed-in users: nothing but signing in before it, each user reaching only his own schemes
-// and jobs (the administrator every one), refused and slowed wrong passwords, tickets, and
+// and jobs (the administrator every one), refused wrong passwords and guessing stopped, tickets, and
 // the users velctl keeps.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/automation/dispatch.h"
@@ -147,27 +148,24 @@ TEST_F(SignedInUsers, AUserCannotReachAnotherUsersSchemesOrJobs) {
     EXPECT_NE(admin.find("CLERK"), std::string::npos) << admin;
 }
 
-TEST_F(SignedInUsers, AWrongPasswordIsRefusedAndTheFifthTryInAMinuteIsSlowed) {
+TEST_F(SignedInUsers, WrongPasswordsAreRefusedAndAfterFiveEvenTheRightOneFromThatAddress) {
     auto attempt = [&](const std::string& password) {
         net::TSocketConnection con;
-        auto start = std::chrono::steady_clock::now();
         std::string error;
         try {
             As(con, "DS", password);
         } catch (const vel::OleException& e) {
             error = e.what();
         }
-        return std::make_pair(error, std::chrono::steady_clock::now() - start);
+        return error;
     };
-    for (int i = 1; i <= 4; ++i) {
-        auto [error, took] = attempt("wrong");
+    for (int i = 1; i <= 5; ++i) {
+        std::string error = attempt("wrong");
         EXPECT_NE(error.find("Sign-in refused"), std::string::npos) << i << ": " << error;
-        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "try " << i << " was slowed";
     }
-    auto [fifth, took] = attempt("wrong");
-    EXPECT_NE(fifth.find("Sign-in refused"), std::string::npos) << fifth;
-    EXPECT_GE(took, std::chrono::milliseconds(1800)) << "the fifth try was not slowed";
-    // Another user's tries are not slowed by these; an unknown user is refused like a wrong password.
+    // Guessing from here has stopped: the right password is refused unchecked for a while.
+    EXPECT_NE(attempt("demo").find("too many failed sign-ins"), std::string::npos);
+    // Another user's sign-in is not held up by these; an unknown user is refused like a wrong password.
     net::TSocketConnection other;
     EXPECT_NO_THROW(As(other, "CLERK", "clerk"));
     net::TSocketConnection unknown;
@@ -237,6 +235,53 @@ TEST_F(SignedInUsers, VelhostSignsInAsItsUserWithAPasswordOrATicket) {
         EXPECT_EQ(rc, c.rc) << c.what << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.what << "\n" << out;
     }
+}
+
+// Disabling a user, a new password and revoking the user's tickets each end the connections the
+// user has open within a second, while other users' connections go on.
+TEST_F(SignedInUsers, WithdrawingASignInEndsTheUsersOpenConnections) {
+    net::TSocketConnection ds;
+    Variant dsServer = As(ds, "DS", "demo");
+    struct Case {
+        const char* action;   // velctl words, run on the server's database
+        const char* env;
+        const char* restore;  // puts CLERK back as it was
+    };
+    const Case cases[] = {
+        {"user disable CLERK", "", "user enable CLERK"},
+        {"user passwd CLERK", "VEL_PASSWORD=other", "user passwd CLERK"},
+        {"ticket revoke CLERK", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        net::TSocketConnection clerk;
+        Variant clerkServer = As(clerk, "CLERK", "clerk");
+        EXPECT_EQ(clerkServer.Call("SQLType").ToString(), "1");
+        int rc = 0;
+        std::string out = Velctl(std::string(c.action) + " --db " + ShellQuote(db_), c.env, &rc);
+        ASSERT_EQ(rc, 0) << out;
+        auto start = std::chrono::steady_clock::now();
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+            try {
+                clerkServer.Call("SQLType");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            } catch (const std::exception&) {
+                ended = true;
+            }
+        }
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(ended) << "CLERK's connection still answers";
+        EXPECT_LT(took, std::chrono::milliseconds(1500)) << "ended after " << took.count() << " ms";
+        EXPECT_EQ(dsServer.Call("SQLType").ToString(), "1") << "DS's connection ended too";
+        if (c.restore) {
+            out = Velctl(std::string(c.restore) + " --db " + ShellQuote(db_), "VEL_PASSWORD=clerk", &rc);
+            ASSERT_EQ(rc, 0) << out;
+        }
+    }
+    int rc = 0;
+    EXPECT_NE(Velctl("ticket revoke NOBODY --db " + ShellQuote(db_), "", &rc).find("does not exist"), std::string::npos);
+    EXPECT_EQ(rc, 1);
 }
 
 TEST(VelctlUser, WrongInputIsRefused) {
