@@ -1,5 +1,8 @@
 #include "suite/server/report_counter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/net/client_dataset.h"
 #include "platform/net/wire.h"
 #include "platform/system/inifile.h"
@@ -52,11 +55,14 @@ const char* ModeName(int mode) {
     }
 }
 
-// [reference, program, user, mode, status, submitted, run at, started, finished, error, outputs]
+// [reference, program, user, mode, status, submitted, run at, started, finished, error, outputs,
+// rows]; rows is empty for a job whose report was not counted (not done, or done before the
+// server counted rows).
 Variant JobRow(const JobRecord& j) {
     return Variant::Of({Variant(j.reference), Variant(j.program), Variant(j.user), Variant(ModeName(j.mode)),
                         Variant(j.status), DateOrEmpty(j.submitted), DateOrEmpty(j.runAt), DateOrEmpty(j.started),
-                        DateOrEmpty(j.finished), Variant(j.error), Variant(j.outputs)});
+                        DateOrEmpty(j.finished), Variant(j.error), Variant(j.outputs),
+                        j.rows >= 0 ? Variant(static_cast<int>(std::min<long long>(j.rows, INT32_MAX))) : Variant()});
 }
 
 Variant TextRow(const std::vector<std::string>& row) {

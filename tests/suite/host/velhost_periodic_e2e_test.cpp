@@ -230,8 +230,12 @@ TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
 
 TEST_F(VelhostPeriodicE2E, OnlyTheOwnerPausesResumesAndCancels) {
     std::string out;
-    std::string ref = Submit(PeriodicScript("2026/12/03", "click rdoEveryday\nset meDay 1\n"), &out);
+    const std::string daily = PeriodicScript("2026/12/03", "click rdoEveryday\nset meDay 1\n");
+    std::string ref = Submit(daily, &out);
     ASSERT_FALSE(ref.empty()) << out;
+    // The same days, left alone: its runs show the server has looked at the clock.
+    std::string control = Submit(daily, &out);
+    ASSERT_FALSE(control.empty()) << out;
     ASSERT_NE(Run("VEL_PASSWORD=other " + Bin("velctl") + " user add OT --db " + Quote(dir_.File("server.db"))).find("OT"), std::string::npos);
 
     struct Step {
@@ -256,9 +260,10 @@ TEST_F(VelhostPeriodicE2E, OnlyTheOwnerPausesResumesAndCancels) {
         EXPECT_EQ(rc, s.rc) << s.words << " as " << s.user << ": " << said;
         EXPECT_NE(said.find(s.said), std::string::npos) << s.words << " as " << s.user << ": " << said;
     }
-    // Cancelled: the clock passing the next run makes none.
+    // Cancelled: the clock passing the next runs makes none, while the control job, due on
+    // the same days, makes its three.
     SetClock("202612051000");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_EQ(WaitRuns(control, 3).size(), 3u) << JobBlock(control);
     EXPECT_EQ(JobBlock(ref).find("    run J"), std::string::npos) << JobBlock(ref);
 }
 
