@@ -134,7 +134,11 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
         if (job->status == kJobFailed) throw vel::Exception("Job " + reference + " failed: " + job->error);
         if (job->status != kJobDone) throw vel::Exception("Job " + reference + " is " + job->status + ", not done");
         auto body = store_->GetJobOutput(reference, format);
-        if (!body) throw vel::Exception("Job " + reference + " has no " + format + " output");
+        if (!body) {
+            // Only the CSV is always made; the HTML only when the form's HTML output was ticked.
+            std::string why = format == "html" ? ": the HTML output was not ticked when the job was submitted" : "";
+            throw vel::Exception("Job " + reference + " has no " + format + " output" + why);
+        }
         // A document, so a wide text: every client gets its characters whatever its code page.
         return Variant(vel::Utf8ToWide(*body));
     });

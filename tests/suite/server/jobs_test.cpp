@@ -500,7 +500,8 @@ TEST_F(JobServer, VelhostListsAUsersJobsAndPrintsAJobsOutput) {
         const char* err;
     };
     const Case cases[] = {
-        {"html not asked for", RunReportCommand, {"report", done, "--format", "html", "--port", port}, 1, "no html output"},
+        {"html not asked for", RunReportCommand, {"report", done, "--format", "html", "--port", port}, 1,
+         "has no html output: the HTML output was not ticked when the job was submitted"},
         {"failed job", RunReportCommand, {"report", failed, "--port", port, "--wait"}, 1, "failed"},
         {"not yet run", RunReportCommand, {"report", waiting, "--port", port}, 3, "queued"},
         {"unknown job", RunReportCommand, {"report", "J20000101-999999", "--port", port}, 1, "does not exist"},
