@@ -27,7 +27,7 @@ constexpr const char* kServerClass = "ReportCounterS.dmReportCounter";
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
 
 // Columns of a job row as the server answers JobList and JobStatus.
-enum JobColumn { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs };
+enum JobColumn { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs, kRows };
 
 struct Options {
     std::string address;
@@ -204,6 +204,13 @@ std::string JobLine(const vel::Variant& row) {
                        "  submitted " + When(Column(row, kSubmitted));
     if (mode == "timed") line += "  run at " + When(Column(row, kRunAt));
     line += "  finished " + When(Column(row, kFinished));
+    // A report with no row is a finished job too; the count says so without opening it.
+    // Jobs done before the server counted rows have none to show.
+    const vel::Variant& rows = Column(row, kRows);
+    if (!rows.IsEmpty() && !rows.IsNull()) {
+        std::string n = Text(rows);
+        line += "  " + n + (n == "1" ? " row" : " rows");
+    }
     std::string error = Text(Column(row, kError));
     if (!error.empty()) line += "  error: " + error;
     return line;

@@ -58,7 +58,8 @@ int Smoke(const std::string& server, const std::string& path) {
     vel::Variant params = vel::Variant::Of({vel::Variant("DS"), vel::Variant("DEMO"), vel::Variant("DEMO"),
                                             vel::Variant(0), vel::Variant()});
     int32_t rc = controller->Initialize(params);
-    std::cerr << "initialize " << rc << '\n';
+    // On stdout with the notifications, as velhost run prints it.
+    std::cout << "initialize " << rc << std::endl;
     controller->SetVisible(1);
     vel::Application().ProcessMessages();
     controller->SetVisible(0);
@@ -68,6 +69,11 @@ int Smoke(const std::string& server, const std::string& path) {
     std::cout << "result " << controller->ResultCode << std::endl;
     controller.reset();
     vel::SetPresenter(nullptr);
+    // A form that did not initialize is a failed smoke run, as it is a failed velhost run.
+    if (rc != 0) {
+        std::cerr << "velhost: the module's form did not initialize (initialize " << rc << ")\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -15,7 +15,7 @@ namespace velhost {
 namespace {
 
 // Columns of a job row as the server answers JobList and JobStatus.
-enum JobColumn { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs };
+enum JobColumn { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs, kRows };
 
 void Emit(const std::string& json) { std::cout << json << '\n' << std::flush; }
 
@@ -48,13 +48,24 @@ bool SameUser(std::string a, std::string b) {
     return a == b;
 }
 
+// A done job's row count; null for a job the server has not counted (not done, or done
+// before it counted rows).
+std::string Rows(const vel::Variant& v) {
+    if (v.IsEmpty() || v.IsNull()) return "null";
+    try {
+        return std::to_string(v.ToInt());
+    } catch (const std::exception&) {
+        return "null";
+    }
+}
+
 std::string JobJson(const vel::Variant& row) {
     auto text = [&](int c) { return JsonString(Text(Column(row, c))); };
     auto when = [&](int c) { return JsonString(JobTime(Column(row, c))); };
     return "{\"ref\":" + text(kRef) + ",\"program\":" + text(kProgram) + ",\"mode\":" + text(kMode) +
            ",\"status\":" + text(kStatus) + ",\"submitted\":" + when(kSubmitted) + ",\"runAt\":" + when(kRunAt) +
            ",\"started\":" + when(kStarted) + ",\"finished\":" + when(kFinished) + ",\"error\":" + text(kError) +
-           ",\"outputs\":" + text(kOutputs) + "}";
+           ",\"outputs\":" + text(kOutputs) + ",\"rows\":" + Rows(Column(row, kRows)) + "}";
 }
 
 class Account {

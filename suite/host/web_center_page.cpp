@@ -47,7 +47,7 @@ function build() {
   jobs.append(el("h3", "", "My jobs"));
   const table = el("table"); table.id = "jobtable";
   const head = el("tr");
-  ["Job", "Program", "Status", "Submitted", "Started", "Finished", "Error", ""].forEach(t => head.append(el("th", "", t)));
+  ["Job", "Program", "Status", "Submitted", "Started", "Finished", "Rows", "Error", ""].forEach(t => head.append(el("th", "", t)));
   table.append(head);
   jobs.append(table);
   const report = el("div"); report.id = "report"; report.hidden = true;
@@ -93,7 +93,9 @@ function jobRow(j) {
   tr.dataset.job = j.ref;
   tr.dataset.status = j.status;
   tr.append(el("td", "ref", j.ref), el("td", "", j.program), el("td", "status", j.status), el("td", "", j.submitted),
-            el("td", "", j.started), el("td", "", j.finished), el("td", "error", j.error));
+            el("td", "", j.started), el("td", "", j.finished),
+            el("td", "rows", typeof j.rows === "number" ? (j.rows === 1 ? "1 row" : j.rows + " rows") : ""),
+            el("td", "error", j.error));
   const actions = el("td");
   if (j.status === "done") {
     const show = el("button", "", "Report");

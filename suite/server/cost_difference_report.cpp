@@ -480,16 +480,15 @@ Report BuildReport(ServerStore& store, const Variant& params, const JobEnvironme
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const Variant& params,
-                                                                         const JobEnvironment& env,
-                                                                         const std::string& reference, double now,
-                                                                         const JobLimit& limit) {
+ReportResult RunCostDifferenceReport(ServerStore& store, const Variant& params, const JobEnvironment& env,
+                                     const std::string& reference, double now, const JobLimit& limit) {
     Report r = BuildReport(store, params, env, reference, now, limit, kReportLabelsChinese);
-    std::vector<std::pair<std::string, std::string>> outputs;
-    outputs.emplace_back("csv", Csv(r.rows));
+    ReportResult result;
+    result.rows = static_cast<long long>(r.rows.size());
+    result.outputs.emplace_back("csv", Csv(r.rows));
     if (env.outputFlags & kOutputHtml)
-        outputs.emplace_back("html", HtmlReport(r.header, r.rows, r.footer, r.signOff, kReportLabelsChinese, false));
-    return outputs;
+        result.outputs.emplace_back("html", HtmlReport(r.header, r.rows, r.footer, r.signOff, kReportLabelsChinese, false));
+    return result;
 }
 
 std::string CostDifferenceHtml(ServerStore& store, const Variant& params, const JobEnvironment& env,

@@ -45,12 +45,17 @@ struct ReportLabels {
 extern const ReportLabels kReportLabelsChinese;
 extern const ReportLabels kReportLabelsEnglish;
 
-// Answers (format, body) pairs, bodies in UTF-8. A parameter set it cannot read raises
-// vel::Exception naming the condition and what is wrong with it.
-std::vector<std::pair<std::string, std::string>> RunCostDifferenceReport(ServerStore& store, const vel::Variant& params,
-                                                                         const JobEnvironment& env,
-                                                                         const std::string& reference, double now,
-                                                                         const JobLimit& limit = {});
+// What one run of a report made: its outputs (format, body; bodies in UTF-8) and how many
+// rows they hold, kept with the job so a job list can say "0 rows" without running it again.
+struct ReportResult {
+    std::vector<std::pair<std::string, std::string>> outputs;
+    long long rows = 0;
+};
+
+// A parameter set it cannot read raises vel::Exception naming the condition and what is
+// wrong with it.
+ReportResult RunCostDifferenceReport(ServerStore& store, const vel::Variant& params, const JobEnvironment& env,
+                                     const std::string& reference, double now, const JobLimit& limit = {});
 
 // The report as one HTML page, as the job's HTML output but in the given labels, with a page
 // break before the rows and after every so many rows when asked (the web report site).

@@ -10,8 +10,7 @@
 
 namespace velserver {
 
-std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,
-                                                        const JobLimit& limit) {
+ReportResult RunJob(ServerStore& store, const JobRecord& job, double now, const JobLimit& limit) {
     vel::Variant params;
     try {
         params = vel::net::DecodeVariant(job.parameters);
@@ -26,9 +25,9 @@ std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, cons
     limit.Check();
     if (env.program != kCostDifferenceProgram)
         throw vel::Exception("This server has no report program " + DataToUtf8(env.program));
-    auto outputs = RunCostDifferenceReport(store, params, env, job.reference, now, limit);
+    ReportResult result = RunCostDifferenceReport(store, params, env, job.reference, now, limit);
     limit.Check();
-    return outputs;
+    return result;
 }
 
 JobRunner::JobRunner(std::shared_ptr<ServerStore> store, double pollSeconds)
@@ -103,8 +102,8 @@ void JobRunner::RunClaimed(const JobRecord& job) {
     std::string error;
     try {
         JobLimit limit(sharedDatabase_ ? neverStop_ : stopping_, timeLimit_);
-        auto outputs = RunJob(*store_, job, job.started, limit);
-        store_->FinishJob(job.reference, outputs, NowDateValue());
+        ReportResult result = RunJob(*store_, job, job.started, limit);
+        store_->FinishJob(job.reference, result.outputs, result.rows, NowDateValue());
         return;
     } catch (const std::exception& e) {
         error = e.what();

@@ -20,15 +20,15 @@
 #include <utility>
 #include <vector>
 
+#include "suite/server/cost_difference_report.h"
 #include "suite/server/job_params.h"
 #include "suite/server/server_store.h"
 
 namespace velserver {
 
-// Runs one claimed job: answers its outputs (format, body), or raises with the reason it
-// failed. Gives up when its limit says so (the server stops or its time is up).
-std::vector<std::pair<std::string, std::string>> RunJob(ServerStore& store, const JobRecord& job, double now,
-                                                        const JobLimit& limit);
+// Runs one claimed job: answers its outputs (format, body) and row count, or raises with the
+// reason it failed. Gives up when its limit says so (the server stops or its time is up).
+ReportResult RunJob(ServerStore& store, const JobRecord& job, double now, const JobLimit& limit);
 
 class JobRunner {
 public:

@@ -1,5 +1,8 @@
 #include "suite/server/report_counter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/net/client_dataset.h"
 #include "platform/net/wire.h"
 #include "platform/system/inifile.h"
@@ -52,11 +55,14 @@ const char* ModeName(int mode) {
     }
 }
 
-// [reference, program, user, mode, status, submitted, run at, started, finished, error, outputs]
+// [reference, program, user, mode, status, submitted, run at, started, finished, error, outputs,
+// rows]; rows is empty for a job whose report was not counted (not done, or done before the
+// server counted rows).
 Variant JobRow(const JobRecord& j) {
     return Variant::Of({Variant(j.reference), Variant(j.program), Variant(j.user), Variant(ModeName(j.mode)),
                         Variant(j.status), DateOrEmpty(j.submitted), DateOrEmpty(j.runAt), DateOrEmpty(j.started),
-                        DateOrEmpty(j.finished), Variant(j.error), Variant(j.outputs)});
+                        DateOrEmpty(j.finished), Variant(j.error), Variant(j.outputs),
+                        j.rows >= 0 ? Variant(static_cast<int>(std::min<long long>(j.rows, INT32_MAX))) : Variant()});
 }
 
 Variant TextRow(const std::vector<std::string>& row) {
@@ -128,7 +134,11 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
         if (job->status == kJobFailed) throw vel::Exception("Job " + reference + " failed: " + job->error);
         if (job->status != kJobDone) throw vel::Exception("Job " + reference + " is " + job->status + ", not done");
         auto body = store_->GetJobOutput(reference, format);
-        if (!body) throw vel::Exception("Job " + reference + " has no " + format + " output");
+        if (!body) {
+            // Only the CSV is always made; the HTML only when the form's HTML output was ticked.
+            std::string why = format == "html" ? ": the HTML output was not ticked when the job was submitted" : "";
+            throw vel::Exception("Job " + reference + " has no " + format + " output" + why);
+        }
         // A document, so a wide text: every client gets its characters whatever its code page.
         return Variant(vel::Utf8ToWide(*body));
     });

@@ -99,7 +99,7 @@ void ReportCounter::AddReportPreviewMethods() {
         static const std::atomic<bool> neverStop{false};
         JobLimit limit(runStop_ ? *runStop_ : neverStop, runSeconds_);
         std::string reference = DataToUtf8(Label(field(kRunReference), "job reference"));
-        auto outputs = RunCostDifferenceReport(*store_, params, e, reference, NowDateValue(), limit);
+        auto outputs = RunCostDifferenceReport(*store_, params, e, reference, NowDateValue(), limit).outputs;
         Variant answer = Variant::Array(0, static_cast<int>(outputs.size()) - 1);
         for (size_t i = 0; i < outputs.size(); ++i)
             answer[static_cast<int>(i)] =

@@ -91,14 +91,16 @@ CREATE TABLE VEL_TICKETS (DIGEST TEXT PRIMARY KEY, USERID TEXT NOT NULL, EXPIRES
 )sql", SeedDemoUsers},
     // 7: periodic jobs and their runs.
     {kPeriodicJobsSchema, nullptr},
+    // 8: the row count of a done job's report. Jobs done before keep NULL: not counted.
+    {"ALTER TABLE JOBS ADD COLUMN ROW_COUNT INTEGER;", nullptr},
 };
 static_assert(std::size(kMigrations) == ServerStore::kSchemaVersion);
 
 constexpr const char* kJobColumns =
     "REF, KIND, COMPUTER, STATUS, MESSAGES, STATUS_TIME, USERID, PROGRAM, MODE, RUN_AT, SUBMITTED, STARTED, "
-    "FINISHED, ERROR, OUTPUTS";
+    "FINISHED, ERROR, OUTPUTS, ROW_COUNT";
 
-// A job row selected with kJobColumns (parameters, if selected, follow as column 15).
+// A job row selected with kJobColumns (parameters, if selected, follow as column 16).
 JobRecord ReadJob(const Stmt& q) {
     JobRecord j;
     j.reference = q.Col(0);
@@ -116,7 +118,8 @@ JobRecord ReadJob(const Stmt& q) {
     j.finished = q.ColReal(12);
     j.error = q.Col(13);
     j.outputs = q.Col(14);
-    if (q.ColumnCount() > 15) j.parameters = q.Col(15);
+    j.rows = q.IsNull(15) ? -1 : q.ColInt(15);
+    if (q.ColumnCount() > 16) j.parameters = q.Col(16);
     return j;
 }
 
@@ -422,7 +425,7 @@ double ServerStore::NextTimedStart() {
 }
 
 void ServerStore::FinishJob(const std::string& reference, const std::vector<std::pair<std::string, std::string>>& outputs,
-                            double now) {
+                            long long rows, double now) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     std::string formats;
@@ -431,8 +434,9 @@ void ServerStore::FinishJob(const std::string& reference, const std::vector<std:
             .Text(1, reference).Text(2, format).Blob(3, body).Run();
         formats += (formats.empty() ? "" : ",") + format;
     }
-    Stmt(db_, "UPDATE JOBS SET STATUS='done', FINISHED=?2, ERROR='', OUTPUTS=?3 WHERE REF=?1 AND STATUS='running'")
-        .Text(1, reference).Real(2, now).Text(3, formats).Run();
+    Stmt(db_, "UPDATE JOBS SET STATUS='done', FINISHED=?2, ERROR='', OUTPUTS=?3, ROW_COUNT=?4 "
+              "WHERE REF=?1 AND STATUS='running'")
+        .Text(1, reference).Real(2, now).Text(3, formats).Int(4, rows).Run();
     if (sqlite3_changes(db_) != 1) throw vel::Exception("Job " + reference + " is not running");
     tx.Commit();
 }
@@ -441,7 +445,7 @@ void ServerStore::FailJob(const std::string& reference, const std::string& error
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
     Stmt(db_, "DELETE FROM JOB_OUTPUT WHERE REF=?1").Text(1, reference).Run();
-    Stmt(db_, "UPDATE JOBS SET STATUS='failed', FINISHED=?2, ERROR=?3, OUTPUTS='' WHERE REF=?1")
+    Stmt(db_, "UPDATE JOBS SET STATUS='failed', FINISHED=?2, ERROR=?3, OUTPUTS='', ROW_COUNT=NULL WHERE REF=?1")
         .Text(1, reference).Real(2, now).Text(3, error).Run();
     tx.Commit();
 }

@@ -65,6 +65,7 @@ struct JobRecord {
     double finished = 0;
     std::string error;         // why a failed job failed
     std::string outputs;       // formats produced, comma-separated ("csv,html")
+    long long rows = -1;       // rows the report of a done job holds; -1 when not counted
 };
 
 // A user of the server (table VelMA, which the recipients lookup reads too). The password
@@ -119,7 +120,7 @@ enum class JobLane { Queue, Prompt };
 
 class ServerStore {
 public:
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = 8;
 
     // Opens (creating when needed) the database at path (":memory:" for a private one),
     // brings its schema up to date and seeds the demo company into a new database.
@@ -154,9 +155,10 @@ public:
     std::optional<JobRecord> ClaimJob(JobLane lane, double now);
     // The earliest start time of a waiting timed job; 0 when there is none.
     double NextTimedStart();
-    // Stores the outputs (format, body) and marks the job done, in one transaction.
+    // Stores the outputs (format, body) and the report's row count and marks the job done, in
+    // one transaction.
     void FinishJob(const std::string& reference, const std::vector<std::pair<std::string, std::string>>& outputs,
-                   double now);
+                   long long rows, double now);
     void FailJob(const std::string& reference, const std::string& error, double now);
     // Jobs left running by a server that stopped during their run become failed with the
     // given reason; answers how many.

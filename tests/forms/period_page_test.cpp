@@ -2,6 +2,8 @@
 // records, the end-date check in a month-first date style, and what a periodic job sends.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "forms/programs/frm_qmlk07.h"
 #include "platform/automation/dispatch.h"
 #include "platform/text/codepage.h"
@@ -275,17 +277,20 @@ bool Overlap(const TRect& a, const TRect& b) {
 }
 
 // Visible children clear of their visible siblings and inside their parent, all the way down.
-void Walk(const TWinControl& parent, std::vector<std::string>& faults) {
+// `checked` collects the names of the controls looked at, so a caller can tell a page whose
+// controls were all checked from one that showed none.
+void Walk(const TWinControl& parent, std::vector<std::string>& faults, std::set<std::string>& checked) {
     std::vector<TControl*> shown;
     for (TControl* c : parent.ControlList())
         if (c->Visible() && c->Align() == TAlign::alNone) shown.push_back(c);
     for (size_t i = 0; i < shown.size(); ++i) {
+        checked.insert(shown[i]->Name());
         TRect r = shown[i]->BoundsRect();
         if (r.left < 0 || r.top < 0 || r.right > parent.Width() || r.bottom > parent.Height())
             faults.push_back(Describe(shown[i]) + " sticks out of " + Describe(&parent));
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (Overlap(r, shown[j]->BoundsRect())) faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[j]));
-        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults);
+        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults, checked);
     }
 }
 
@@ -295,11 +300,21 @@ TEST_F(PeriodPageTest, EveryCycleStyleFitsThePageOfTheProgramsForm) {
     form->ed01->SetMaskedText("2024/3");
     GoPeriodic();
     Application().ProcessMessages();
-    for (TRadioButton* style : {form->rdoEveryday, form->rdoEveryWeek, form->rdoEveryMonth, form->rbEveryHour}) {
+    const std::pair<TRadioButton*, std::vector<std::string>> styles[] = {
+        {form->rdoEveryday, {"pnDay", "meDay"}},
+        {form->rdoEveryWeek, {"pnWeek", "meWeek", "cboDayofWeek"}},
+        {form->rdoEveryMonth, {"pnMonth", "meMonth_M1", "meMonth_D"}},
+        {form->rbEveryHour, {"edEveryHour"}},
+    };
+    for (const auto& [style, own] : styles) {
         style->Click();
         std::vector<std::string> faults;
-        Walk(*form->tsPeriodOption, faults);
+        std::set<std::string> checked;
+        Walk(*form->tsPeriodOption, faults, checked);
         for (const std::string& f : faults) ADD_FAILURE() << style->Name() << ": " << f;
+        // The style's own controls and the range's were among those checked.
+        for (const std::string& name : own) EXPECT_TRUE(checked.count(name)) << style->Name() << ": " << name << " not checked";
+        EXPECT_TRUE(checked.count("meStartDate")) << style->Name();
     }
 }
 
@@ -311,8 +326,10 @@ TEST_F(DateConditionsTest, RangeAndSingleDatesMoveWithTheFirstRun) {
     EXPECT_TRUE(form->pnSp->Visible());
     EXPECT_FALSE(form->pnEdit->Visible());
     std::vector<std::string> faults;
-    Walk(*form->tsPeriodOption, faults);
+    std::set<std::string> checked;
+    Walk(*form->tsPeriodOption, faults, checked);
     for (const std::string& f : faults) ADD_FAILURE() << f;
+    EXPECT_TRUE(checked.count("pnSp") && checked.count("cbocondition")) << "the date conditions' controls were not checked";
     // The range: from the first to the last day of the run's month.
     form->spChangeDate_B->Click();
     EXPECT_TRUE(form->cboDay_B2->Enabled());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "forms/programs/frm_qmlk07.h"
@@ -82,19 +83,21 @@ bool Overlap(const TRect& a, const TRect& b) {
 
 // Every visible child of `parent` (and theirs, all the way down) lies clear of its visible
 // siblings and inside its parent (`inside` false spares the first level that last check);
-// each fault is one line of the answer.
-void Walk(const TWinControl& parent, std::vector<std::string>& faults, bool inside = true) {
+// each fault is one line of the answer. `checked` collects the names of the controls looked
+// at, so the caller can tell a checked page from one that showed nothing.
+void Walk(const TWinControl& parent, std::vector<std::string>& faults, std::set<std::string>& checked, bool inside = true) {
     std::vector<TControl*> shown;
     for (TControl* c : parent.ControlList())
         if (c->Visible() && c->Align() == TAlign::alNone) shown.push_back(c);
     for (size_t i = 0; i < shown.size(); ++i) {
+        checked.insert(shown[i]->Name());
         TRect r = shown[i]->BoundsRect();
         if (inside && (r.left < 0 || r.top < 0 || r.right > parent.Width() || r.bottom > parent.Height()))
             faults.push_back(Describe(shown[i]) + " sticks out of " + Describe(&parent));
         for (size_t j = i + 1; j < shown.size(); ++j)
             if (Overlap(r, shown[j]->BoundsRect()))
                 faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[j]) + " in " + parent.Name());
-        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults);
+        if (auto* win = dynamic_cast<TWinControl*>(shown[i])) Walk(*win, faults, checked);
     }
 }
 
@@ -117,11 +120,17 @@ TEST_F(SystemPageTest, NoControlOverlapsAnotherOnAnyLevelOrScreen) {
             SCOPED_TRACE(std::string(level.name) + " " + codePage);
             Open(level, codePage);
             std::vector<std::string> faults;
+            std::set<std::string> checked;
             // The report level by itself is only as wide as its minimum, where the footer and
             // sign-off blocks end a pixel past the page; a program's form is wider.
-            Walk(*form->tsOption2, faults, std::string(level.name) != "TfrmBaseRpt");
-            Walk(*form->Panel1, faults);
+            Walk(*form->tsOption2, faults, checked, std::string(level.name) != "TfrmBaseRpt");
+            Walk(*form->Panel1, faults, checked);
             for (const std::string& f : faults) ADD_FAILURE() << f;
+            // Both places showed their controls: the generation time and the OK button on
+            // every level, the delivery choices from the report level on.
+            std::vector<std::string> expected = {"grpGenTime", "rdoQueue", "btnOk"};
+            if (std::string(level.name) != "TfrmBaseOpt") expected.insert(expected.end(), {"chkHTML", "grpSignIn"});
+            for (const std::string& name : expected) EXPECT_TRUE(checked.count(name)) << name << " was not checked";
             FreeComponent(form);
             form = nullptr;
         }

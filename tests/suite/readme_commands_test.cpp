@@ -1,6 +1,8 @@
 // The commands the READMEs show in their code blocks run as written, against a velserver of the
 // test's own, with PORT, SCRIPT and REF filled in; the few that cannot run on a test machine
-// are listed below with the reason.
+// are listed below with the reason. They run from a folder holding only what scripts/demo
+// builds, as a newcomer's tree after the demo does: a program the demo leaves unbuilt is
+// missing there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <iostream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ const std::vector<std::pair<std::string, std::string>> kNotRunHere = {
     {"scripts/demo", "installs packages and builds; demo_shows_no_error_dialog runs its steps"},
     {"scripts/test", "runs every test, this one included"},
     {"scripts/fuzz", "a long fuzzing run with its own clang build; scripts/test runs every target briefly"},
-    {"build/bin/velserver --port 0", "runs until stopped; the test starts its server exactly so"},
+    {"build/bin/velserver --port 0", "runs until stopped; the test starts the demo's velserver exactly so"},
     {"velserver --port 2110 --db /tmp/demo.db &", "the same server start, in the background"},
     {"velserver [--config FILE]", "the synopsis of velserver's options, not a command"},
 };
@@ -105,6 +108,30 @@ std::vector<ReadmeCommand> ReadmeCommands() {
     return all;
 }
 
+// The files of the targets scripts/demo builds, copied from the build's folder into `bin`.
+// An empty answer when every target has its file; else what is missing.
+std::string CopyDemoTargets(const fs::path& bin) {
+    int code = -1;
+    std::string targets = veltest::ShellOutput("VEL_BUILD_DIR=" + veltest::ShellQuote(VEL_BUILD_DIR) + " bash " +
+                                                   veltest::ShellQuote(std::string(VEL_SOURCE_DIR) + "/scripts/demo") +
+                                                   " --targets",
+                                               &code);
+    if (code != 0 || targets.empty()) return "scripts/demo --targets failed";
+    std::string missing;
+    std::istringstream lines(targets);
+    for (std::string t; std::getline(lines, t);) {
+        bool found = false;
+        for (const std::string& name : {t, t + ".so", "lib" + t + ".so"}) {
+            fs::path file = fs::path(VEL_BIN_DIR) / name;
+            if (!fs::exists(file)) continue;
+            fs::copy_file(file, bin / name, fs::copy_options::overwrite_existing);
+            found = true;
+        }
+        if (!found) missing += " " + t;
+    }
+    return missing.empty() ? "" : "demo targets without a file:" + missing;
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
@@ -118,12 +145,16 @@ TEST(ReadmeCommands, RunAsWritten) {
     ASSERT_GE(commands.size(), 10u) << "the READMEs' code blocks were not found";
 
     veltest::TempDir work;
-    ServerProcess server(work.Path() + "/server.db");
+    const std::string bin = work.Path() + "/bin";
+    fs::create_directories(bin);
+    ASSERT_EQ(CopyDemoTargets(bin), "");
+    ServerProcess server(work.Path() + "/server.db", {}, false, bin + "/velserver");
     const std::string port = std::to_string(server.Port());
-    const std::string bin = VEL_BIN_DIR;
     const std::string script = std::string(VEL_SOURCE_DIR) + "/suite/host/scripts/qmlk07_demo.txt";
     // Local mode keeps its database here; nothing of the user's is touched.
-    std::string env = "PATH=" + veltest::ShellQuote(bin) + ":\"$PATH\" VEL_SERVER_DB=" +
+    // Libraries loaded by name come from the demo's folder only.
+    std::string env = "PATH=" + veltest::ShellQuote(bin) + ":\"$PATH\" VEL_LIBRARY_PATH=" + veltest::ShellQuote(bin) +
+                      " VEL_SERVER_DB=" +
                             veltest::ShellQuote(work.Path() + "/local.db") + " XDG_DATA_HOME=" +
                             veltest::ShellQuote(work.Path());
     static const std::regex reference(R"(J[0-9]{8}-[0-9]{6})");

@@ -1,6 +1,6 @@
 // The periodic page as a person meets it through velhost run: the schedule each cycle style
-// sends (checked against velctl's rule engine), the page's field checks, and periodic mode
-// going down and up.
+// sends with its first run (dates worked out by hand from the calendar), the page's field
+// checks, and periodic mode going down and up.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -23,12 +23,6 @@ std::string PlayLocal(veltest::TempDir& dir, const std::string& script) {
                       " " + Quote(std::string(VEL_BIN_DIR) + "/velhost") + " run --local " +
                       Quote(std::string(VEL_BIN_DIR) + "/QMLK07C.so") + " " + Quote(dir.File("script.txt")) + " 2>&1";
     return veltest::ShellOutput(cmd);
-}
-
-std::string FirstRun(const std::string& start, const std::string& rule) {
-    std::string out = veltest::ShellOutput(Quote(std::string(VEL_BIN_DIR) + "/velctl") + " date first-run " + start + " " + rule);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
 }
 
 // Every "params=" line of the output, parsed.
@@ -64,34 +58,43 @@ std::string Today() {
 struct Schedule {
     std::string start;   // as typed, yyyy/mm/dd
     std::string steps;   // script lines choosing the style
-    std::string rule;    // the same rule for velctl
+    std::string what;    // the rule in short
     std::string sent;    // the rule as the package carries it
+    std::string first;   // the first run date
 };
 
+// 2024-12-04 is a Wednesday; December 2024 begins on a Sunday and ends on a Tuesday.
 std::vector<Schedule> Schedules() {
     std::vector<Schedule> s;
-    s.push_back({"2024/12/04", "click rdoEveryday\nset meDay 3\n", "daily:3", R"([0,"3"])"});
+    s.push_back({"2024/12/04", "click rdoEveryday\nset meDay 3\n", "daily:3", R"([0,"3"])", "20241204"});
+    // Every week: a weekday on or after the start's stays in its week, an earlier one is next week's.
+    const char* weekly[] = {"20241208", "20241209", "20241210", "20241204", "20241205", "20241206", "20241207"};
     for (int wd = 0; wd < 7; ++wd)
         s.push_back({"2024/12/04", "click rdoEveryWeek\nset meWeek 1\nselect cboDayofWeek #" + std::to_string(wd) + "\n",
-                     "weekly:1:" + std::to_string(wd), "[1,[\"1\"," + std::to_string(wd) + "]]"});
-    s.push_back({"2024/12/04", "click rdoEveryWeek\nset meWeek 2\nselect cboDayofWeek #1\n", "weekly:2:1", R"([1,["2",1]])"});
+                     "weekly:1:" + std::to_string(wd), "[1,[\"1\"," + std::to_string(wd) + "]]", weekly[wd]});
+    s.push_back({"2024/12/04", "click rdoEveryWeek\nset meWeek 2\nselect cboDayofWeek #1\n", "weekly:2:1", R"([1,["2",1]])",
+                 "20241216"});
     // Day 31 in a 30-day month and in February; a day already past in the start month.
-    for (const char* start : {"2024/11/15", "2025/02/10"})
+    const std::pair<const char*, const char*> day31[] = {{"2024/11/15", "20241130"}, {"2025/02/10", "20250228"}};
+    for (const auto& [start, first] : day31)
         s.push_back({start, "click rdoEveryMonth\nclick rdomonth_1\nset meMonth_M1 1\nset meMonth_D 31\n", "monthly-day:1:31",
-                     R"([2,[0,"1","31"]])"});
+                     R"([2,[0,"1","31"]])", first});
     s.push_back({"2024/12/15", "click rdoEveryMonth\nclick rdomonth_1\nset meMonth_M1 2\nset meMonth_D 10\n", "monthly-day:2:10",
-                 R"([2,[0,"2","10"]])"});
+                 R"([2,[0,"2","10"]])", "20250210"});
+    // The first to fourth and the last Monday of December 2024.
+    const char* mondays[] = {"20241202", "20241209", "20241216", "20241223", "20241230"};
     for (int ordinal = 0; ordinal < 5; ++ordinal)
         s.push_back({"2024/12/01",
                      "click rdoEveryMonth\nclick rdomonth_2\nset meMonth_M2 1\nselect cbo1Month_M2 #" + std::to_string(ordinal) +
                          "\nselect cbo2Month_M2 #1\n",
-                     "monthly-weekday:1:" + std::to_string(ordinal) + ":1", "[2,[1,\"1\"," + std::to_string(ordinal) + ",1]]"});
+                     "monthly-weekday:1:" + std::to_string(ordinal) + ":1", "[2,[1,\"1\"," + std::to_string(ordinal) + ",1]]",
+                     mondays[ordinal]});
     return s;
 }
 
 }  // namespace
 
-TEST(VelhostPeriod, EachCycleStyleSendsItsRuleAndTheFirstRunVelctlComputes) {
+TEST(VelhostPeriod, EachCycleStyleSendsItsRuleAndItsFirstRun) {
     veltest::TempDir dir;
     std::vector<Schedule> schedules = Schedules();
     std::string script = "type ed01 2024/03\nclick btnPeriod\nset sePeriodHour 8\nset sePeriodMin 5\n";
@@ -104,15 +107,13 @@ TEST(VelhostPeriod, EachCycleStyleSendsItsRuleAndTheFirstRunVelctlComputes) {
 
     for (size_t i = 0; i < schedules.size(); ++i) {
         const Schedule& s = schedules[i];
-        SCOPED_TRACE(s.rule + " from " + s.start);
+        SCOPED_TRACE(s.what + " from " + s.start);
         const vel::Variant& p = sent[i];
         ASSERT_EQ(p.HighBound(), 4) << out;
         const vel::Variant& env = p[0];
         EXPECT_EQ(env[8].ToString(), "r");
         EXPECT_EQ(env[9].ToInt(), 2);
-        std::string first = FirstRun(s.start.substr(0, 4) + s.start.substr(5, 2) + s.start.substr(8, 2), s.rule);
-        ASSERT_EQ(first.size(), 8u);
-        EXPECT_EQ(StartText(env[10]), first + " 8:05:00");
+        EXPECT_EQ(StartText(env[10]), s.first + " 8:05:00");
         std::string ymd = s.start.substr(0, 4) + s.start.substr(5, 2) + s.start.substr(8, 2);
         EXPECT_EQ(vel::ToJson(p[3]), "[\"Y\",\"08:05\"," + s.sent + ",[\"" + ymd + "\",0]]");
         EXPECT_EQ(vel::ToJson(p[4]), "[1,\"1\\u0003ed01\\u0003N\\u00030\\u00031\\u00030\\u00030\\u0003M\\u00031\"]");
@@ -120,7 +121,6 @@ TEST(VelhostPeriod, EachCycleStyleSendsItsRuleAndTheFirstRunVelctlComputes) {
     EXPECT_NE(out.find("edEveryHour.Text=1.5\n"), std::string::npos) << out;
     const vel::Variant& hourly = sent.back();
     EXPECT_EQ(vel::ToJson(hourly[3][2]), "[3,1.5]");
-    EXPECT_EQ(FirstRun("20241204", "hourly:1.5"), "");
     // An hourly job starts when it is sent.
     EXPECT_EQ(StartText(hourly[0][10]).substr(0, 8), Today());
 }
@@ -216,5 +216,4 @@ TEST(VelhostPeriod, SystemPageShowsTheFirstRun) {
     EXPECT_NE(out.find("pgOption.ActivePage=tsOption2\nedDate.Text=2024/12/09\nedHour.Text=9\nedMin.Text=45\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(FirstRun("20241204", "weekly:1:1"), "20241209");
 }

@@ -1,8 +1,8 @@
 // The whole road of a periodic job as a person takes it: the periodic page filled in through
 // velhost run against a real velserver on a test clock, the job the server keeps, its rule and
-// next runs beside velctl's, the runs the clock brings with the months of their own dates in
-// their reports, a server killed between two runs, and pause, resume and cancel by the owner
-// and by somebody else.
+// next runs on dates worked out from the calendar, the runs the clock brings with the months
+// of their own dates in their reports, a server killed between two runs, and pause, resume and
+// cancel by the owner and by somebody else.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,7 +64,6 @@ protected:
         return Run("VEL_PASSWORD=" + Quote(password) + " " + Bin("velhost") + " jobs" + Server() + " --user " + user + " " + words,
                    rc);
     }
-    std::string Velctl(const std::string& words) { return Run(Bin("velctl") + " " + words); }
 
     // The block velhost jobs prints for one job: its line and the indented lines under it.
     std::string JobBlock(const std::string& ref) {
@@ -131,12 +130,9 @@ TEST_F(VelhostPeriodicE2E, WeeklyPreviousMonthRunsReportTheirOwnMonthsUntilTheEn
     EXPECT_NE(block.find("    rule: every week on Monday at 08:30, from 2026-12-02 until 2027-01-10\n"), std::string::npos) << block;
     EXPECT_NE(block.find("    next run: 2026-12-07 08:30:00\n"), std::string::npos) << block;
 
-    // The server's next runs are velctl's run dates up to the end date.
-    EXPECT_EQ(Velctl("date first-run 20261202 weekly:1:1"), "20261207\n");
-    std::string expected;
-    for (const std::string& d : Lines(Velctl("date runs 20261202 weekly:1:1 6")))
-        if (d <= "20270110") expected += d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " 08:30:00\n";
-    EXPECT_EQ(Jobs("--next 9 " + ref), expected);
+    // The server's next runs: the Mondays from the one after the Wednesday start up to the end date.
+    EXPECT_EQ(Jobs("--next 9 " + ref),
+              "2026-12-07 08:30:00\n2026-12-14 08:30:00\n2026-12-21 08:30:00\n2026-12-28 08:30:00\n2027-01-04 08:30:00\n");
 
     SetClock("202612070900");
     std::vector<std::string> runs = WaitRuns(ref, 1);
@@ -165,29 +161,33 @@ TEST_F(VelhostPeriodicE2E, WeeklyPreviousMonthRunsReportTheirOwnMonthsUntilTheEn
 }
 
 TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
+    // 2026-12-05 is a Saturday. Each case's next runs at 08:30, at most five.
     struct Case {
         const char* start;
         const char* steps;
-        const char* velctlRule;  // "" for the hourly kind, which velctl has no dates for
-        int count;               // runs within the range, 0 for none
         const char* words;
-        const char* next;        // the hourly kind's next runs
+        std::vector<const char*> days;  // yyyy-mm-dd, or with the time for the hourly kind
     } cases[] = {
-        {"2026/12/05", "click rdoEveryday\nset meDay 3\n", "daily:3", 0, "every 3 days at 08:30, from 2026-12-05, no end", ""},
+        {"2026/12/05", "click rdoEveryday\nset meDay 3\n", "every 3 days at 08:30, from 2026-12-05, no end",
+         {"2026-12-05", "2026-12-08", "2026-12-11", "2026-12-14", "2026-12-17"}},
         {"2026/12/05", "click rdoEveryWeek\nset meWeek 2\nselect cboDayofWeek #5\nclick rbCycleRang_2\nset meCycleRang_2 3\n",
-         "weekly:2:5", 3, "every 2 weeks on Friday at 08:30, from 2026-12-05, 3 runs", ""},
+         "every 2 weeks on Friday at 08:30, from 2026-12-05, 3 runs", {"2026-12-18", "2027-01-01", "2027-01-15"}},
+        // Day 31 in the shorter months is their last day.
         {"2026/12/05", "click rdoEveryMonth\nclick rdomonth_1\nset meMonth_M1 1\nset meMonth_D 31\nkey meMonth_D Tab\n",
-         "monthly-day:1:31", 0, "every month on day 31 at 08:30, from 2026-12-05, no end", ""},
+         "every month on day 31 at 08:30, from 2026-12-05, no end",
+         {"2026-12-31", "2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30"}},
+        // Every second month from the month after the start's, up to the end date.
         {"2026/12/05",
          "click rdoEveryMonth\nclick rdomonth_2\nset meMonth_M2 2\nselect cbo1Month_M2 #4\nselect cbo2Month_M2 #5\n"
          "click rbCycleRang_3\nset meEndDate 2027/06/30\nkey meEndDate Tab\n",
-         "monthly-weekday:2:4:5", 3, "every 2 months on the last Friday at 08:30, from 2026-12-05 until 2027-06-30", ""},
+         "every 2 months on the last Friday at 08:30, from 2026-12-05 until 2027-06-30",
+         {"2027-01-29", "2027-03-26", "2027-05-28"}},
         {"2026/12/05", "click rdoEveryMonth\nclick rdomonth_2\nset meMonth_M2 1\nselect cbo1Month_M2 #0\nselect cbo2Month_M2 #1\n",
-         "monthly-weekday:1:0:1", 0, "every month on the first Monday at 08:30, from 2026-12-05, no end", ""},
+         "every month on the first Monday at 08:30, from 2026-12-05, no end",
+         {"2026-12-07", "2027-01-04", "2027-02-01", "2027-03-01", "2027-04-05"}},
         // Hourly from a start still to come: from the start date's run time.
-        {"2099/01/05", "click rbEveryHour\ntype edEveryHour 1.5\nclick rbCycleRang_2\nset meCycleRang_2 3\n", "", 3,
-         "every 1.5 hours, from 2099-01-05 08:30, 3 runs",
-         "2099-01-05 08:30:00\n2099-01-05 10:00:00\n2099-01-05 11:30:00\n"},
+        {"2099/01/05", "click rbEveryHour\ntype edEveryHour 1.5\nclick rbCycleRang_2\nset meCycleRang_2 3\n",
+         "every 1.5 hours, from 2099-01-05 08:30, 3 runs", {"2099-01-05 08:30:00", "2099-01-05 10:00:00", "2099-01-05 11:30:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
@@ -197,14 +197,8 @@ TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
         std::string block = JobBlock(ref);
         EXPECT_NE(block.find(ref + "  periodic"), std::string::npos) << block;
         EXPECT_NE(block.find("    rule: " + std::string(c.words) + "\n"), std::string::npos) << block;
-        std::string next = c.next;
-        if (*c.velctlRule) {
-            std::vector<std::string> dates = Lines(Velctl("date runs 20261205 " + std::string(c.velctlRule) + " 5"));
-            ASSERT_EQ(dates.size(), 5u);
-            EXPECT_EQ(Velctl("date first-run 20261205 " + std::string(c.velctlRule)), dates[0] + "\n");
-            for (size_t i = 0; i < dates.size() && (c.count == 0 || static_cast<int>(i) < c.count); ++i)
-                next += dates[i].substr(0, 4) + "-" + dates[i].substr(4, 2) + "-" + dates[i].substr(6, 2) + " 08:30:00\n";
-        }
+        std::string next;
+        for (const char* day : c.days) next += std::string(day) + (std::string(day).size() == 10 ? " 08:30:00\n" : "\n");
         EXPECT_EQ(Jobs("--next 5 " + ref), next);
         EXPECT_NE(block.find("    next run: " + next.substr(0, next.find('\n')) + "\n"), std::string::npos) << block;
     }
@@ -230,8 +224,12 @@ TEST_F(VelhostPeriodicE2E, EachCycleStyleAndRangeIsKeptAsTheFormShowsIt) {
 
 TEST_F(VelhostPeriodicE2E, OnlyTheOwnerPausesResumesAndCancels) {
     std::string out;
-    std::string ref = Submit(PeriodicScript("2026/12/03", "click rdoEveryday\nset meDay 1\n"), &out);
+    const std::string daily = PeriodicScript("2026/12/03", "click rdoEveryday\nset meDay 1\n");
+    std::string ref = Submit(daily, &out);
     ASSERT_FALSE(ref.empty()) << out;
+    // The same days, left alone: its runs show the server has looked at the clock.
+    std::string control = Submit(daily, &out);
+    ASSERT_FALSE(control.empty()) << out;
     ASSERT_NE(Run("VEL_PASSWORD=other " + Bin("velctl") + " user add OT --db " + Quote(dir_.File("server.db"))).find("OT"), std::string::npos);
 
     struct Step {
@@ -256,9 +254,10 @@ TEST_F(VelhostPeriodicE2E, OnlyTheOwnerPausesResumesAndCancels) {
         EXPECT_EQ(rc, s.rc) << s.words << " as " << s.user << ": " << said;
         EXPECT_NE(said.find(s.said), std::string::npos) << s.words << " as " << s.user << ": " << said;
     }
-    // Cancelled: the clock passing the next run makes none.
+    // Cancelled: the clock passing the next runs makes none, while the control job, due on
+    // the same days, makes its three.
     SetClock("202612051000");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_EQ(WaitRuns(control, 3).size(), 3u) << JobBlock(control);
     EXPECT_EQ(JobBlock(ref).find("    run J"), std::string::npos) << JobBlock(ref);
 }
 

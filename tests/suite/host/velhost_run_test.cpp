@@ -154,6 +154,30 @@ TEST_F(VelhostRun, TheDemoScriptSubmitsAJobWhoseReportKeepsToItsConditions) {
     for (const std::string& row : differences) EXPECT_EQ(everything.count(row), 1u) << row;
 }
 
+// A warehouse that does not exist, typed by hand: the job runs, its HTML output says that no
+// row matches, its CSV is the header line alone, and velhost jobs counts 0 rows for it.
+TEST_F(VelhostRun, AReportWithoutRowsSaysSoAndItsJobCountsNone) {
+    std::string out = Play("--local", "type ed01 2026/12\ntype sp03.edBegin W99\ntype sp03.edFinal W99\n"
+                                      "click chkHTML\nclick btnOk\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("result 1 \"(J[0-9]{8}-[0-9]{6})\""))) << out;
+    const std::string ref = m[1].str();
+
+    std::string html = Velhost("report " + ref + " --local --wait --format html");
+    EXPECT_NE(html.find("<td colspan=\"9\" class=\"none\">没有符合条件的资料</td>"), std::string::npos) << html;
+    std::string csv = Velhost("report " + ref + " --local");
+    EXPECT_EQ(csv, "品号,品名,仓库,仓库名称,数量,金额,单位成本,标准成本,差异金额\r\n");
+
+    // The demo's job beside it has rows, and says how many.
+    std::string demo = Play("--local", "type ed01 2026/12\nclick btnOk\n");
+    ASSERT_TRUE(std::regex_search(demo, m, std::regex("result 1 \"(J[0-9]{8}-[0-9]{6})\""))) << demo;
+    const std::string other = m[1].str();
+    ASSERT_EQ(Velhost("report " + other + " --local --wait").rfind("品号", 0), 0u);
+    std::string jobs = Velhost("jobs --local");
+    EXPECT_TRUE(std::regex_search(jobs, std::regex(ref + "  done  .*  0 rows\n"))) << jobs;
+    EXPECT_TRUE(std::regex_search(jobs, std::regex(other + "  done  .*  3 rows\n"))) << jobs;
+}
+
 // Local mode's config file with a job time limit that is no number: the reason is said, the
 // default limit holds, and the user's job still goes through.
 TEST_F(VelhostRun, ALocalModeJobTimeLimitThatIsNoNumberIsSaidAndTheDefaultHolds) {

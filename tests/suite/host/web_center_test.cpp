@@ -4,7 +4,7 @@
 // an idle session ends with its processes.
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -101,6 +101,15 @@ TEST_F(WebCenter, JobsAndReportsBelongToTheirUserOnly) {
     ASSERT_EQ(csv.status, 200);
     EXPECT_NE(csv.headers.find("Content-Disposition: attachment; filename=\"" + ref + ".csv\""), std::string::npos) << csv.headers;
     EXPECT_EQ(csv.body.rfind("品号,品名,仓库", 0), 0u) << csv.body;
+    // My jobs says how many rows the report holds: the CSV's lines after its header.
+    const long rows = static_cast<long>(std::count(csv.body.begin(), csv.body.end(), '\n')) - 1;
+    ASSERT_GT(rows, 0) << csv.body;
+    std::string jobs = ds.Get("/api/jobs").body;
+    size_t at = jobs.find("{\"ref\":\"" + ref + "\"");
+    ASSERT_NE(at, std::string::npos) << jobs;
+    const std::string job = jobs.substr(at, jobs.find('}', at) - at + 1);
+    const std::string tail = "\"rows\":" + std::to_string(rows) + "}";
+    EXPECT_EQ(job.substr(job.size() - std::min(job.size(), tail.size())), tail) << job;
 
     // An administrator may see every job on the server, but DS's are not ADMIN's jobs.
     EXPECT_EQ(admin.Get("/api/jobs").body.find(ref), std::string::npos);

@@ -411,7 +411,7 @@ TEST(ServerAttack, JobsReadArraysAtTheEndsOfTheIntegerRangeAndStopAtTheirTimeLim
             std::atomic<bool> stop{false};
             try {
                 auto out = velserver::RunJob(*store, job, velserver::NowDateValue(), velserver::JobLimit(stop, 60));
-                result->second = out.at(0).second;
+                result->second = out.outputs.at(0).second;
             } catch (const std::exception& e) {
                 result->second = std::string("error: ") + e.what();
             }

@@ -1,6 +1,7 @@
 // Jobs run by a real velserver: queue order, real-time and timed jobs, failures, restarts,
 // the cost difference report's rows and HTML, and velhost's job commands.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,7 @@ namespace {
 constexpr const char* kCsvHeader = "品号,品名,仓库,仓库名称,数量,金额,单位成本,标准成本,差异金额";
 
 // Columns of a JobList / JobStatus row.
-enum { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs };
+enum { kRef, kProgram, kUser, kMode, kStatus, kSubmitted, kRunAt, kStarted, kFinished, kError, kOutputs, kRows };
 
 std::string Gbk(const char* utf8) { return vel::Utf8ToCodePage(utf8, vel::kCodePageGB); }
 Variant W(const char* utf8) { return Variant(vel::Utf8ToWide(utf8)); }
@@ -228,10 +229,12 @@ TEST_F(JobServer, RowsAreTheItemsAndWarehousesOfTheConditionsWithABalanceOrAMove
         {"empty list means every warehouse", "202612", Range("P001", "P001"), List({}), "N", {"P001/W02"}},
         {"nothing in range", "202612", Range("", "A002"), Range("W02", "W03"), "N", {}},
         {"before the ledger", "202610", Range("", ""), Range("", ""), "N", {}},
+        {"a warehouse that does not exist", "202612", Range("", ""), List({"W99"}), "N", {}},
     };
     std::vector<std::string> refs;
     for (const Case& c : cases) {
         Job j;
+        j.flags = 3;  // CSV and HTML
         j.month = c.month;
         j.items = c.items;
         j.warehouses = c.warehouses;
@@ -242,6 +245,16 @@ TEST_F(JobServer, RowsAreTheItemsAndWarehousesOfTheConditionsWithABalanceOrAMove
         Variant row = Finished(refs[i]);
         ASSERT_EQ(row[kStatus].ToString(), "done") << cases[i].what << ": " << row[kError].ToString();
         EXPECT_EQ(RowKeys(Output(refs[i])), cases[i].rows) << cases[i].what;
+        // The job keeps its row count; a report without rows says so in its HTML, while its
+        // CSV stays a header line alone.
+        EXPECT_EQ(row[kRows].ToInt(), static_cast<int>(cases[i].rows.size())) << cases[i].what;
+        std::string html = Output(refs[i], "html");
+        EXPECT_EQ(html.find("<td colspan=\"9\" class=\"none\">没有符合条件的资料</td>") != std::string::npos,
+                  cases[i].rows.empty())
+            << cases[i].what;
+        if (cases[i].rows.empty()) {
+            EXPECT_EQ(Output(refs[i]), std::string(kCsvHeader) + "\r\n") << cases[i].what;
+        }
     }
 }
 
@@ -377,6 +390,7 @@ TEST_F(JobServer, AFailingJobIsRecordedFailedAndTheNextJobStillRuns) {
         EXPECT_NE(row[kError].ToString().find(cases[i].error), std::string::npos)
             << cases[i].what << ": " << vel::CodePageToUtf8(row[kError].ToString(), vel::kCodePageGB);
         EXPECT_TRUE(row[kOutputs].ToString().empty()) << cases[i].what;
+        EXPECT_TRUE(row[kRows].IsEmpty()) << cases[i].what << ": a failed job counted no rows";
     }
     EXPECT_EQ(Finished(good)[kStatus].ToString(), "done");
     try {
@@ -469,6 +483,9 @@ TEST_F(JobServer, VelhostListsAUsersJobsAndPrintsAJobsOutput) {
     EXPECT_EQ(jobs.rc, 0) << jobs.err;
     EXPECT_EQ(LineCount(jobs.out), 3u) << jobs.out;
     EXPECT_NE(jobs.out.find(done + "  done  QMLK07  ADMIN  queue"), std::string::npos) << jobs.out;
+    // Only the done job has counted rows (the demo's three differences).
+    EXPECT_NE(jobs.out.find("  3 rows\n", jobs.out.find(done)), std::string::npos) << jobs.out;
+    EXPECT_EQ(jobs.out.find(" rows"), jobs.out.rfind(" rows")) << jobs.out;
     EXPECT_NE(jobs.out.find(failed + "  failed"), std::string::npos) << jobs.out;
     EXPECT_NE(jobs.out.find("error: Condition 选择年月 (ed01)"), std::string::npos) << jobs.out;
     EXPECT_NE(jobs.out.find(waiting + "  queued  QMLK07  ADMIN  timed"), std::string::npos) << jobs.out;
@@ -483,7 +500,8 @@ TEST_F(JobServer, VelhostListsAUsersJobsAndPrintsAJobsOutput) {
         const char* err;
     };
     const Case cases[] = {
-        {"html not asked for", RunReportCommand, {"report", done, "--format", "html", "--port", port}, 1, "no html output"},
+        {"html not asked for", RunReportCommand, {"report", done, "--format", "html", "--port", port}, 1,
+         "has no html output: the HTML output was not ticked when the job was submitted"},
         {"failed job", RunReportCommand, {"report", failed, "--port", port, "--wait"}, 1, "failed"},
         {"not yet run", RunReportCommand, {"report", waiting, "--port", port}, 3, "queued"},
         {"unknown job", RunReportCommand, {"report", "J20000101-999999", "--port", port}, 1, "does not exist"},
@@ -498,4 +516,50 @@ TEST_F(JobServer, VelhostListsAUsersJobsAndPrintsAJobsOutput) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.what;
     }
+}
+
+// A database from before the server counted rows: its done jobs open and list without a
+// count, and the jobs run after the upgrade are counted.
+TEST(JobRowCount, ADatabaseWithoutCountsIsMigratedAndListsItsOldJobsWithoutOne) {
+    TempDir dir;
+    const std::string db = dir.File("old.db");
+    std::string old;
+    {
+        velserver::ServerStore store(db);
+        Job j;
+        old = store.AddJob("Request", net::EncodeVariant(j.Build()), "");
+        auto claimed = store.ClaimJob(velserver::JobLane::Queue, velserver::NowDateValue());
+        ASSERT_TRUE(claimed);
+        store.FinishJob(old, {{"csv", std::string(kCsvHeader) + "\r\n"}}, 0, velserver::NowDateValue());
+    }
+    {
+        // Back to the schema before the count.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+        const char* downgrade = "ALTER TABLE JOBS DROP COLUMN ROW_COUNT; DELETE FROM SCHEMA_VERSION WHERE VERSION = 8;";
+        EXPECT_EQ(sqlite3_exec(raw, downgrade, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+
+    ServerProcess server(db);
+    net::TSocketConnection con;
+    ConnectTo(con, server.Port());
+    Variant s = con.AppServer();
+    Variant oldRow = s.Call("JobStatus", {Variant(old)});
+    EXPECT_EQ(oldRow[kStatus].ToString(), "done");
+    EXPECT_TRUE(oldRow[kRows].IsEmpty());
+    Job fresh;
+    fresh.warehouses = List({"W99"});
+    std::string ref = s.Call("Request", {fresh.Build()}).ToString();
+    EXPECT_EQ(JobServer::WaitFinished(s, ref)[kRows].ToInt(), 0);
+
+    Captured jobs = RunCommand(velhost::RunJobsCommand, {"jobs", "--port", std::to_string(server.Port()), "--user", "ADMIN"});
+    EXPECT_EQ(jobs.rc, 0) << jobs.err;
+    size_t oldLine = jobs.out.find(old + "  done"), freshLine = jobs.out.find(ref + "  done");
+    ASSERT_NE(oldLine, std::string::npos) << jobs.out;
+    ASSERT_NE(freshLine, std::string::npos) << jobs.out;
+    std::string oldText = jobs.out.substr(oldLine, jobs.out.find('\n', oldLine) - oldLine);
+    std::string freshText = jobs.out.substr(freshLine, jobs.out.find('\n', freshLine) - freshLine);
+    EXPECT_EQ(oldText.find("rows"), std::string::npos) << oldText;
+    EXPECT_EQ(freshText.substr(freshText.size() - 8), "  0 rows") << freshText;
 }

@@ -135,8 +135,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
-    // Long enough for the workers (polling each second) to have made any run that is due.
-    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
+    // The workers have looked at the clock since it moved: a control job, due on the same
+    // dates, has made its runs. A run the job under test should not make would have been made
+    // in the same pass (runs due at one time are made in the order of their jobs, and the
+    // control job was submitted after it).
+    void Settled(const std::string& control, int runs) {
+        ASSERT_EQ(Count(WaitRuns(control, runs)), runs) << "the control job made no run for the new time";
+    }
 
     // velhost signs in as the user the command names, with that demo user's password.
     Captured Jobs(std::vector<std::string> extra) {
@@ -162,6 +167,8 @@ TEST_F(PeriodicJobs, WeeklyPreviousMonthRunsOnItsDatesUntilTheEndDateAndSurvives
     Periodic p;
     p.range = Variant::Of({W("20261125"), 2, W("20261218")});
     std::string ref = Submit(p);
+    Periodic unbounded;  // the same Mondays, without an end
+    std::string control = Submit(unbounded);
     EXPECT_EQ(Info(ref)[kPStatus].ToString(), "periodic");
 
     // The next runs: Mondays from the first run the forms' rule gives, up to the end date.
@@ -189,9 +196,10 @@ TEST_F(PeriodicJobs, WeeklyPreviousMonthRunsOnItsDatesUntilTheEndDateAndSurvives
     }
     EXPECT_EQ(Info(ref)[kPStatus].ToString(), "ended");
 
-    // Past the end date nothing more is made, whatever the clock says.
+    // Past the end date nothing more is made, whatever the clock says: the control job makes
+    // its runs up to 2027-01-04, the ended one none.
     clock.Set("202701100900");
-    Settle();
+    Settled(control, 6);
     EXPECT_EQ(Count(Runs(ref)), 3);
 
     Captured list = Jobs({"--user", "ADMIN"});
@@ -212,6 +220,9 @@ TEST_F(PeriodicJobs, NTimesStopsAfterNAndAFailingRunDoesNotStopTheNext) {
     p.rule = Variant::Of({0, W("1")});  // every day
     p.range = Variant::Of({W("20261201"), 1, W("3")});
     std::string ref = Submit(p);
+    Periodic daily = p;  // every day without an end
+    daily.range = Variant::Of({W("20261201"), 0});
+    std::string control = Submit(daily);
 
     clock.Set("202612010900");
     ASSERT_EQ(Count(WaitRuns(ref, 1)), 1);
@@ -238,7 +249,7 @@ TEST_F(PeriodicJobs, NTimesStopsAfterNAndAFailingRunDoesNotStopTheNext) {
     EXPECT_EQ(Info(ref)[kPStatus].ToString(), "ended");
 
     clock.Set("202612060900");
-    Settle();
+    Settled(control, 6);
     EXPECT_EQ(Count(Runs(ref)), 3);
     Captured list = Jobs({"--user", "ADMIN"});
     EXPECT_NE(list.out.find("every day at 08:00, from 2026-12-01, 3 runs"), std::string::npos) << list.out;
@@ -251,6 +262,7 @@ TEST_F(PeriodicJobs, OnlyTheOwnerPausesResumesAndCancels) {
     p.rule = Variant::Of({0, W("1")});
     p.range = Variant::Of({W("20261201"), 0});
     std::string ref = Submit(p);
+    std::string control = Submit(p);  // the same days, never paused
     clock.Set("202612010900");
     ASSERT_EQ(Count(WaitRuns(ref, 1)), 1);
 
@@ -268,7 +280,7 @@ TEST_F(PeriodicJobs, OnlyTheOwnerPausesResumesAndCancels) {
     EXPECT_EQ(paused.out, ref + " paused\n");
     EXPECT_EQ(Jobs({"--pause", ref, "--user", "ADMIN"}).rc, 1) << "already paused";
     clock.Set("202612031200");
-    Settle();
+    Settled(control, 3);
     EXPECT_EQ(Count(Runs(ref)), 1) << "a paused job makes no runs";
 
     // Resumed: the runs that fell into the pause are not made; the next is tomorrow's.
@@ -281,7 +293,7 @@ TEST_F(PeriodicJobs, OnlyTheOwnerPausesResumesAndCancels) {
 
     EXPECT_EQ(Jobs({"--cancel", ref, "--user", "ADMIN"}).out, ref + " cancelled\n");
     clock.Set("202612080900");
-    Settle();
+    Settled(control, 8);
     EXPECT_EQ(Count(Runs(ref)), 2);
     Captured again = Jobs({"--resume", ref, "--user", "ADMIN"});
     EXPECT_EQ(again.rc, 1);

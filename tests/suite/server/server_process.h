@@ -21,9 +21,11 @@ extern char** environ;
 class ServerProcess {
 public:
     // `webSite`: the server's configuration turns the web report site on, and the line naming
-    // its address is read as well.
-    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {}, bool webSite = false) {
-        std::vector<std::string> args = {std::string(VEL_BIN_DIR) + "/velserver", "--port", "0", "--db", db};
+    // its address is read as well. `program`: another velserver than the build's.
+    explicit ServerProcess(const std::string& db, std::vector<std::string> extra = {}, bool webSite = false,
+                           const std::string& program = "") {
+        std::vector<std::string> args = {program.empty() ? std::string(VEL_BIN_DIR) + "/velserver" : program, "--port", "0",
+                                         "--db", db};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -89,11 +89,14 @@ TEST(VelserverBadConfig, TheInstalledServersVantrelSIniIsItsConfiguration) {
     EXPECT_EQ(code, 2) << out;
     EXPECT_NE(out.find("Invalid value for Port: abc"), std::string::npos) << out;
 
-    // --config names another file: the installed one is not read, the server starts.
-    out = veltest::ShellOutput("env -u VEL_SERVER_CONFIG " + server + " --config " + veltest::ShellQuote(dir.File("good.ini")) +
-                                   " --idle-timeout 0.5 & pid=$!; sleep 1; kill $pid; wait $pid 2>/dev/null",
-                               &code);
-    EXPECT_NE(out.find("velserver listening on 127.0.0.1:"), std::string::npos) << out;
+    // --config names another file: the installed one is not read, the server starts. Its first
+    // line is read as soon as it comes (a slow start included), within a deadline.
+    const std::string fifo = veltest::ShellQuote(dir.File("out"));
+    const std::string script = "mkfifo " + fifo + "; env -u VEL_SERVER_CONFIG " + server + " --config " +
+                               veltest::ShellQuote(dir.File("good.ini")) + " >" + fifo + " 2>&1 & pid=$!; " +
+                               "IFS= read -r -t 30 line <" + fifo + "; echo \"$line\"; kill $pid; wait $pid 2>/dev/null";
+    out = veltest::ShellOutput("bash -c " + veltest::ShellQuote(script), &code);
+    EXPECT_EQ(out.rfind("velserver listening on 127.0.0.1:", 0), 0u) << out;
 }
 
 }  // namespace

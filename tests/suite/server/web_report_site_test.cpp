@@ -243,6 +243,20 @@ TEST_F(WebReportSite, ShowsAFinishedJobInEachCultureWithTheChartOfItsHtmlOutput)
             << yes;
 }
 
+TEST_F(WebReportSite, AJobWithoutRowsSaysSoInEachCulture) {
+    Variant params = CostJob("DS");
+    params[2][3] = Variant::Of({W("\x05"), Variant::Of({W("W99")})});  // a warehouse that does not exist
+    std::string ref = FinishedJob(params);
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh-CHS", "没有符合条件的资料"}, {"zh-CHT", "沒有符合條件的資料"}, {"en", "No rows match the conditions"}};
+    for (const auto& [culture, none] : cases) {
+        HttpAnswer a = Get(Site(), Address(ref, "DS", culture));
+        ASSERT_EQ(a.status, 200) << culture << a.body;
+        EXPECT_NE(a.body.find(std::string("<td colspan=\"9\" class=\"none\">") + none + "</td>"), std::string::npos)
+            << culture << ": " << a.body;
+    }
+}
+
 TEST_F(WebReportSite, ShowsAJobOnlyToItsOwnUserOfItsCompany) {
     std::string ref = FinishedJob(CostJob("DS"));
     // A job the client ran itself (logged) is shown too, as of its submission.
