@@ -21,6 +21,7 @@
 #include "suite/common/http_compression.h"
 #include "suite/host/gzip_stream.h"
 #include "suite/host/web_center_page.h"
+#include "suite/host/web_guard.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_processes.h"
 #include "suite/host/web_tree.h"
@@ -41,6 +42,11 @@ std::chrono::seconds IdleLimit() {
 }
 constexpr int kMaxSigningIn = 4;
 constexpr size_t kMaxSessions = 64;
+// One person's sign-ins beyond this end that person's own least recently used session, so
+// one user cannot fill the work center.
+constexpr size_t kMaxSessionsPerUser = 4;
+// Open pages of one session (tabs): each holds a worker for its event stream.
+constexpr int kMaxStreamsPerSession = 2;
 
 std::string RandomToken() {
     unsigned char bytes[24];
@@ -253,7 +259,8 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     };
     const std::string gone = "The program of this session has ended";
 
-    httplib::Server http;
+    web::GuardedServer http(web::GuardLimitsFromEnvironment());
+    std::map<const Session*, int> streams;  // under sessionsMutex
     // Headers and body go out in separate writes; without this a small answer waits for the
     // browser's delayed acknowledgement (tens of milliseconds a click).
     http.set_tcp_nodelay(true);
@@ -306,10 +313,23 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             return Error(res, 403, why.rfind("refused:", 0) == 0 ? "Wrong user or password" : why);
         }
         std::string id = RandomToken();
+        std::shared_ptr<Session> displaced;
         {
             std::lock_guard<std::mutex> lock(sessionsMutex);
+            auto oldest = sessions.end();
+            size_t own = 0;
+            for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+                if (it->second->User() != user) continue;
+                ++own;
+                if (oldest == sessions.end() || it->second->LastUse() < oldest->second->LastUse()) oldest = it;
+            }
+            if (own >= kMaxSessionsPerUser) {
+                displaced = oldest->second;
+                sessions.erase(oldest);
+            }
             sessions[id] = session;
         }
+        if (displaced) displaced->End();
         res.set_header("Set-Cookie", "vel_session=" + id + "; Path=/; HttpOnly; SameSite=Strict");
         Json(res, 200, "{\"user\":" + JsonString(user) + ",\"csrf\":" + JsonString(session->Csrf()) + "}");
     });
@@ -398,6 +418,17 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     http.Get("/api/events", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req, false);
         if (!s) return Error(res, 401, "Not signed in");
+        {
+            std::lock_guard<std::mutex> lock(sessionsMutex);
+            if (streams[s.get()] >= kMaxStreamsPerSession)
+                return Error(res, 429, "This session is open in too many pages; close one and reload");
+            ++streams[s.get()];
+        }
+        // Given back when the stream ends, however it ends.
+        auto release = [&, key = s.get()](bool) {
+            std::lock_guard<std::mutex> lock(sessionsMutex);
+            if (--streams[key] <= 0) streams.erase(key);
+        };
         res.set_header("Cache-Control", "no-store");
         struct Seen {
             std::shared_ptr<FormHost> form;
@@ -461,7 +492,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             }
             s->Touch();
             return seen->Send(sink, seen->version > before ? "data: " + state + "\n\n" : ": still here\n\n");
-        });
+        }, release);
     });
     http.Post("/api/input", [&](const httplib::Request& req, httplib::Response& res) {
         auto s = find(req);
@@ -508,6 +539,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::cerr << "velhost: cannot listen on " << o.listenHost << ':' << o.listenPort << '\n';
         return 1;
     }
+    http.Watch(port);
     std::cout << "velhost web listening on http://" << o.listenHost << ':' << port << std::endl;
 
     bool stopping = false;

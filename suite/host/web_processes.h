@@ -440,6 +440,9 @@ public:
     const std::string& User() const { return user_; }
     const std::string& Csrf() const { return csrf_; }
     void Touch() { lastUse_.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+    std::chrono::steady_clock::time_point LastUse() const {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
+    }
     bool IdleLongerThan(std::chrono::steady_clock::duration limit) const {
         auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse_.load()));
         return std::chrono::steady_clock::now() - last > limit;

@@ -1,0 +1,158 @@
+#include "suite/host/web_guard.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace velhost::web {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An address and port of a socket (its own or its peer's); false when it has none.
+bool Name(int fd, bool peer, std::string& address, int& port) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    int rc = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len)
+                  : getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+    if (rc != 0) return false;
+    char buf[INET6_ADDRSTRLEN] = "";
+    if (ss.ss_family == AF_INET) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+        inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+        port = ntohs(in->sin_port);
+    } else if (ss.ss_family == AF_INET6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+        inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+        port = ntohs(in6->sin6_port);
+    } else {
+        return false;
+    }
+    address = buf;
+    return true;
+}
+
+struct Accepted {
+    int fd;
+    std::string address;
+    int port;
+};
+
+// The connections accepted on `listenPort` that are open now, oldest descriptor first.
+std::vector<Accepted> AcceptedConnections(int listenPort) {
+    std::vector<Accepted> found;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return found;
+    while (dirent* e = readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(e->d_name, &end, 10);
+        if (*end || fd < 0 || fd == dirfd(dir)) continue;
+        struct stat st {};
+        if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        std::string local, remote;
+        int localPort = 0, remotePort = 0;
+        if (!Name(static_cast<int>(fd), false, local, localPort) || localPort != listenPort) continue;
+        if (!Name(static_cast<int>(fd), true, remote, remotePort)) continue;  // the listening socket
+        found.push_back({static_cast<int>(fd), remote, remotePort});
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+GuardLimits GuardLimitsFromEnvironment() {
+    GuardLimits limits;
+    if (const char* env = std::getenv("VEL_WEB_REQUEST_SECONDS"); env && *env) {
+        double seconds = std::atof(env);
+        if (seconds > 0 && seconds <= 3600) limits.requestDeadline = std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    }
+    return limits;
+}
+
+GuardedServer::GuardedServer(GuardLimits limits) : limits_(limits) {
+    const size_t workers = limits_.workers;
+    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    // Refused by its declared length, before the body is read.
+    set_payload_max_length(limits_.maxBody);
+    // A request that has arrived whole is the handler's to answer, for as long as it streams;
+    // once it has been answered, the connection owes the next request within the deadline.
+    set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        Arm(Key(req.remote_addr, req.remote_port), false);
+        return HandlerResponse::Unhandled;
+    });
+    set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        Arm(Key(req.remote_addr, req.remote_port), true);
+    });
+}
+
+GuardedServer::~GuardedServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+}
+
+void GuardedServer::Watch(int port) {
+    std::lock_guard lock(mutex_);
+    if (port_ >= 0 || port <= 0) return;
+    port_ = port;
+    watchdog_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+            lock.unlock();
+            Sweep();
+            lock.lock();
+        }
+    });
+}
+
+void GuardedServer::Arm(const std::string& key, bool armed) {
+    std::lock_guard lock(mutex_);
+    auto it = watched_.find(key);
+    if (it == watched_.end()) {
+        // Answered before the watchdog first saw it: watched from now on.
+        it = watched_.emplace(key, Watched{key.substr(0, key.find(' ')), armed, {}}).first;
+    }
+    it->second.armed = armed;
+    it->second.deadline = Clock::now() + limits_.requestDeadline;
+}
+
+void GuardedServer::Sweep() {
+    std::vector<Accepted> open = AcceptedConnections(port_);
+    const auto now = Clock::now();
+    std::vector<Accepted> overdue;
+    {
+        std::lock_guard lock(mutex_);
+        std::set<std::string> present;
+        std::map<std::string, int> perAddress;
+        for (const Accepted& a : open) {
+            const std::string key = Key(a.address, a.port);
+            present.insert(key);
+            auto [it, fresh] = watched_.emplace(key, Watched{a.address, true, now + limits_.requestDeadline});
+            // Beyond its address's share, a connection that has not been served yet goes at
+            // once; one person's tabs and clicks stay far below it.
+            bool beyondShare = ++perAddress[a.address] > limits_.connectionsPerAddress && it->second.armed;
+            if (beyondShare || (it->second.armed && it->second.deadline <= now)) overdue.push_back(a);
+        }
+        for (auto it = watched_.begin(); it != watched_.end();)
+            it = present.count(it->first) ? std::next(it) : watched_.erase(it);
+    }
+    for (const Accepted& a : overdue) {
+        // Still the same connection (its descriptor may have been closed and reused meanwhile)?
+        std::string address;
+        int port = 0;
+        if (Name(a.fd, true, address, port) && address == a.address && port == a.port) shutdown(a.fd, SHUT_RDWR);
+    }
+}
+
+}  // namespace velhost::web

@@ -1,0 +1,61 @@
+#pragma once
+// What keeps a few anonymous sockets from holding the work center: each connection must
+// deliver a whole request (head and body) within a deadline of the accept or of its previous
+// answer, however slowly it trickles; one address holds a bounded number of connections at
+// once; bodies are refused by their declared length before they are read; and the worker pool
+// is sized for every signed-in session's event streams plus a margin, so open pages never
+// take the workers that sign-ins and clicks need.
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace velhost::web {
+
+struct GuardLimits {
+    std::chrono::milliseconds requestDeadline{10000};  // VEL_WEB_REQUEST_SECONDS
+    int connectionsPerAddress = 32;
+    size_t maxBody = 4 * 1024 * 1024;
+    size_t workers = 64 * 2 + 32;  // two event streams for each session, and the rest
+};
+
+// Reads VEL_WEB_REQUEST_SECONDS (a positive number of seconds) over the defaults.
+GuardLimits GuardLimitsFromEnvironment();
+
+// The gateway's HTTP server with those limits. The library accepts connections on its own, so
+// the watchdog finds them among the process's descriptors: the sockets whose local port is
+// the one listened on.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(GuardLimits limits);
+    ~GuardedServer() override;
+
+    // The port the server is bound to, once it is; the watchdog starts watching then.
+    void Watch(int port);
+    const GuardLimits& Limits() const { return limits_; }
+
+private:
+    struct Watched {
+        std::string address;
+        bool armed = true;  // waiting for a request (not yet arrived whole, or answered)
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Connections are named by their peer's address and port, which a request also carries.
+    static std::string Key(const std::string& address, int port) { return address + ' ' + std::to_string(port); }
+    void Arm(const std::string& key, bool armed);
+    void Sweep();
+
+    GuardLimits limits_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    int port_ = -1;
+    std::map<std::string, Watched> watched_;
+    std::thread watchdog_;
+};
+
+}  // namespace velhost::web
