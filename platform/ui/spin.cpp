@@ -41,6 +41,25 @@ int TSpinEdit::Value() const {
 
 void TSpinEdit::SetValue(int value) { SetCaption(std::to_string(CheckValue(value))); }
 
+void TSpinEdit::KeepWithinLimits() {
+    std::string text = Caption();
+    size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return;
+    text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (!end || *end || end == text.c_str()) return;
+    if (errno == ERANGE) v = text[0] == '-' ? LLONG_MIN : LLONG_MAX;
+    long long kept = maxValue_ == minValue_ ? v : std::clamp<long long>(v, minValue_, maxValue_);
+    if (kept != v) SetValue(static_cast<int>(kept));
+}
+
+void TSpinEdit::DoExit() {
+    TCustomEdit::DoExit();
+    KeepWithinLimits();
+}
+
 void TSpinEdit::KeyDown(uint16_t& key, TShiftState shift) {
     TCustomEdit::KeyDown(key, shift);
     if (readOnly_ || (key != VK_UP && key != VK_DOWN)) return;
