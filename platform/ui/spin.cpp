@@ -42,17 +42,17 @@ int TSpinEdit::Value() const {
 void TSpinEdit::SetValue(int value) { SetCaption(std::to_string(CheckValue(value))); }
 
 void TSpinEdit::KeepWithinLimits() {
+    if (maxValue_ == minValue_) return;
     std::string text = Caption();
     size_t b = text.find_first_not_of(' ');
     if (b == std::string::npos) return;
     text = text.substr(b, text.find_last_not_of(' ') - b + 1);
-    errno = 0;
+    // A number too long for any integer still lies beyond one limit (strtoll answers it).
     char* end = nullptr;
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (!end || *end || end == text.c_str()) return;
-    if (errno == ERANGE) v = text[0] == '-' ? LLONG_MIN : LLONG_MAX;
-    long long kept = maxValue_ == minValue_ ? v : std::clamp<long long>(v, minValue_, maxValue_);
-    if (kept != v) SetValue(static_cast<int>(kept));
+    if (v < minValue_) SetValue(minValue_);
+    else if (v > maxValue_) SetValue(maxValue_);
 }
 
 void TSpinEdit::DoExit() {
