@@ -268,7 +268,15 @@ void TfrmBaseGene::RequiredExit(TComponent* sender) {
                  sender == FindComponent("btnDesign");
     if (check) CheckFailed = CheckRequiredFields(RequiredFields);
     if (period && CheckFailed) {
-        if (IsPublishedProp(*period, "Down")) SetPropValue(*period, "Down", Variant(false));
+        // The click that has just put the toggle down is undone, tab and all: its handler never
+        // ran, so the form is not periodic. Any other button leaves periodic mode as it is;
+        // released there, the toggle would let the next OK send the periodic job as a one-off
+        // job at its first run date.
+        if (sender == period) {
+            if (IsPublishedProp(*period, "Down")) SetPropValue(*period, "Down", Variant(false));
+            TTabSheet* last = pgOption && pgOption->PageCount() > 0 ? pgOption->Pages(pgOption->PageCount() - 1) : nullptr;
+            if (last && pgOption->ActivePage() != last) last->SetTabVisible(false);
+        }
         return;
     }
     if (CheckFailed) return;

@@ -327,16 +327,23 @@ bool TfrmBaseOpt::PackEnvSettings(Variant& env, int count) {
     env[11] = Variant::FromDate(Now());
     GenerationMode = rdoQueue && rdoQueue->Checked() ? 0 : rdoRealTime && rdoRealTime->Checked() ? 1 : 2;
     env[10] = Variant(GenerationMode);
-    if (GenerationMode == 2) {
+    if (GenerationMode == 2 && PeriodDown()) {
+        // The generation time is the periodic page's: its fields are the ones to name.
+        double start = 0;
+        if (!PreparePeriodicStart(start)) {
+            env[10] = Variant(0);
+            return false;
+        }
+        env[11] = Variant::FromDate(start > 0 ? start : Now());
+    } else if (GenerationMode == 2) {
         try {
-            bool startsNow = PeriodDown() && PreparePeriodicStart();
             std::string ymd = NormalizeDate(edDate ? edDate->EditText() : "");
             double day = YmdToDate(ymd);
             if (day == 0) throw Exception("not a date");
             int hour = ReadWholeNumber(edHour ? edHour->Caption() : "0", 0, 23);
             int minute = ReadWholeNumber(edMin ? edMin->Caption() : "0", 0, 59);
             int second = ReadWholeNumber(edSec ? edSec->Caption() : "0", 0, 59);
-            env[11] = Variant::FromDate(startsNow ? Now() : day + (hour * 3600 + minute * 60 + second) / 86400.0);
+            env[11] = Variant::FromDate(day + (hour * 3600 + minute * 60 + second) / 86400.0);
         } catch (const std::exception&) {
             env[10] = Variant(0);
             ReportMessage("E;000005;" + GetMessageText("I", "000009") + GetMessageText("I", "000010"));

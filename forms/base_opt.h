@@ -163,8 +163,14 @@ public:
     bool BuildParameters() override;
     bool ExtendPeriodicParameters();
     // The generation time of a periodic job: the first run at the page's time of day in
-    // edDate, edHour, edMin, edSec; true for the hourly kind, which starts when sent.
-    bool PreparePeriodicStart();
+    // edDate, edHour, edMin, edSec, and as a date value in `start` (0 for the hourly kind,
+    // which starts when sent). False, with the page's field named and focused, when there
+    // is no first run.
+    bool PreparePeriodicStart(double& start);
+    // OK pressed with the focus still in a field of the periodic page (or after a field was
+    // filled without being entered) corrects what leaving the fields would have corrected.
+    bool CheckConditionFields() override;
+    void CorrectPeriodFields();
     bool HourlySchedule() const;
     // The dynamic fields: one record per date and year-month condition of the derived form.
     void FillDynamicFields();

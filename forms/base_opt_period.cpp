@@ -208,6 +208,36 @@ void TfrmBaseOpt::edEveryHourKeyPress(TComponent*, char& key) {
     key = 0;
 }
 
+bool TfrmBaseOpt::CheckConditionFields() {
+    if (!TfrmBaseGene::CheckConditionFields()) return false;
+    if (PeriodDown()) CorrectPeriodFields();
+    return true;
+}
+
+void TfrmBaseOpt::CorrectPeriodFields() {
+    // Only the fields of the cycle style and range in use: the others are not sent, and an
+    // empty one there is no fault.
+    auto chosen = [](const TRadioButton* r) { return r && r->Checked(); };
+    bool monthly = chosen(rdoEveryMonth), onWeekday = chosen(rdomonth_2);
+    if (meDay && chosen(rdoEveryday)) meDayExit(meDay);
+    if (meWeek && chosen(rdoEveryWeek)) meDayExit(meWeek);
+    if (meMonth_M1 && monthly && !onWeekday) meDayExit(meMonth_M1);
+    if (meMonth_D && monthly && !onWeekday) meMonth_DExit(meMonth_D);
+    if (meMonth_M2 && monthly && onWeekday) meDayExit(meMonth_M2);
+    if (edEveryHour && chosen(rbEveryHour)) edEveryHourExit(edEveryHour);
+    if (meCycleRang_2 && chosen(rbCycleRang_2)) meDayExit(meCycleRang_2);
+    for (TVelSpinEdit* spin : {sePeriodHour, sePeriodMin}) {
+        if (!spin) continue;
+        spin->KeepWithinLimits();
+        sePeriodHourExit(spin);
+    }
+    for (TVelSpinEdit* spin : {seDay_B1, seDay_B2, seDay_E1, seDay_E2, seDay1, seDay2}) {
+        if (!spin) continue;
+        spin->KeepWithinLimits();
+        seDay_B1Exit(spin);
+    }
+}
+
 bool TfrmBaseOpt::RefuseEndBeforeStart() {
     // Dates compare as yyyymmdd: shown texts sort wrongly in month-first and day-first styles.
     std::string end = meEndDate ? NormalizeDate(meEndDate->EditText()) : "";
@@ -283,18 +313,28 @@ void TfrmBaseOpt::pgOptionChange(TComponent* sender) {
     }
 }
 
-bool TfrmBaseOpt::PreparePeriodicStart() {
+bool TfrmBaseOpt::PreparePeriodicStart(double& start) {
+    start = 0;
     BuildSchedule();
-    std::string start = meStartDate ? NormalizeDate(meStartDate->EditText()) : "";
-    FirstRunDate = FirstScheduleDate(start, ScheduleRule);
+    FirstRunDate = FirstScheduleDate(meStartDate ? NormalizeDate(meStartDate->EditText()) : "", ScheduleRule);
     bool hourly = HourlySchedule();
-    if (!hourly && FirstRunDate.empty()) throw Exception("no first run for the schedule");
+    auto fail = [this](TWinControl* field, const char* label) {
+        TComponent* caption = FindComponent(label);
+        FailFieldCheck(field, field, "E;000030;" + TextOf(dynamic_cast<TControl*>(caption)));
+        return false;
+    };
+    // A start so late in the calendar that the rule finds no date after it.
+    if (!hourly && FirstRunDate.empty()) return fail(meStartDate, "lblPeriod11");
+    long hour = 0, minute = 0;
+    if (!ReadCount(TextOf(sePeriodHour), hour) || hour > 23 || !ReadCount(TextOf(sePeriodMin), minute) || minute > 59)
+        return fail(sePeriodHour, "lblPeriod1");
     // An hourly job starts now; its date fields still need a run date to move with.
     if (edDate) edDate->SetMaskedText(DisplayDate(hourly ? TodayYmd() : FirstRunDate));
     if (edHour) edHour->SetCaption(TextOf(sePeriodHour));
     if (edMin) edMin->SetCaption(TextOf(sePeriodMin));
     if (edSec) edSec->SetCaption("00");
-    return hourly;
+    if (!hourly) start = YmdToDate(FirstRunDate) + (hour * 60 + minute) / 1440.0;
+    return true;
 }
 
 Variant TfrmBaseOpt::BuildPeriodPackage() {

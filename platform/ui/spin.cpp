@@ -41,6 +41,25 @@ int TSpinEdit::Value() const {
 
 void TSpinEdit::SetValue(int value) { SetCaption(std::to_string(CheckValue(value))); }
 
+void TSpinEdit::KeepWithinLimits() {
+    if (maxValue_ == minValue_) return;
+    std::string text = Caption();
+    size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return;
+    text = text.substr(b, text.find_last_not_of(' ') - b + 1);
+    // A number too long for any integer still lies beyond one limit (strtoll answers it).
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (!end || *end || end == text.c_str()) return;
+    if (v < minValue_) SetValue(minValue_);
+    else if (v > maxValue_) SetValue(maxValue_);
+}
+
+void TSpinEdit::DoExit() {
+    TCustomEdit::DoExit();
+    KeepWithinLimits();
+}
+
 void TSpinEdit::KeyDown(uint16_t& key, TShiftState shift) {
     TCustomEdit::KeyDown(key, shift);
     if (readOnly_ || (key != VK_UP && key != VK_DOWN)) return;

@@ -26,6 +26,10 @@ public:
     // Up and Down step the value; typing accepts digits, signs and control characters only.
     void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyPress(char& key) override;
+    // A typed number beyond the limits becomes the nearest limit, as leaving the edit does;
+    // any other text is left as it is.
+    void KeepWithinLimits();
+    void DoExit() override;
 
 protected:
     int CheckValue(int value) const;

@@ -154,6 +154,31 @@ bool WithinRange(const PeriodPlan& plan, double runTime, int runsBefore) {
     }
 }
 
+long long FirstRunFrom(const PeriodPlan& plan, long long index, double notBefore, double& time) {
+    if (plan.kind == 3) {
+        // Straight to the step, however long ago the start was.
+        double first = RunTimeOf(plan, 0);
+        double steps = std::ceil((notBefore - first) * 24 / plan.everyHours - 1e-9);
+        if (steps > static_cast<double>(index)) index = steps > 2e9 ? 2000000000LL : static_cast<long long>(steps);
+    }
+    for (time = RunTimeOf(plan, index); time > 0 && time < notBefore; time = RunTimeOf(plan, ++index)) {
+    }
+    return index;
+}
+
+long long FirstRunOfJob(const Variant& params, double now, double& time) {
+    PeriodPlan plan = ReadPeriodPlan(params);
+    // A run due within the minute the job is sent is not a run gone by: the form stamps an
+    // hourly job with the moment OK was pressed, a little before it arrives.
+    constexpr double kJustNow = 1.0 / 1440;
+    long long index = FirstRunFrom(plan, 0, now - kJustNow, time);
+    if (time <= 0) Bad("the schedule rule " + plan.rule.Describe() + " gives no run from " + DateTimeText(now));
+    if (!WithinRange(plan, time, 0))
+        Bad("the cycle range ends before the first run on " + DateTimeText(time).substr(0, 10));
+    RunParameters(params, time);
+    return index;
+}
+
 Variant RunParameters(const Variant& params, double runTime) {
     std::string runDate = YmdOf(runTime);
     Variant env = params[0];

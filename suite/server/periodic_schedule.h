@@ -34,6 +34,16 @@ PeriodPlan ReadPeriodPlan(const vel::Variant& params);
 double RunTimeOf(const PeriodPlan& plan, long long index);
 // Whether a run at that time, being run number `runsBefore` + 1, lies within the range.
 bool WithinRange(const PeriodPlan& plan, double runTime, int runsBefore);
+// The first occurrence from `index` on whose time is not before `notBefore`; its time in
+// `time` (0 when the rule has no more).
+long long FirstRunFrom(const PeriodPlan& plan, long long index, double notBefore, double& time);
+
+// Where a job sent at `now` starts: its first occurrence not before now, so that a start
+// date already past makes no runs for days gone by; the occurrence's index, its time in
+// `time`. Raises, saying why, when the package cannot be read, when the rule gives no run
+// from now on, when the range ends before that run, or when the dynamic fields cannot be
+// moved to its date: a job that would never run properly is refused when it is sent.
+long long FirstRunOfJob(const vel::Variant& params, double now, double& time);
 
 // The parameter set one run executes: the environment with the report kind in upper case,
 // generation "at a given time" and the run's time, the option texts, and the values with

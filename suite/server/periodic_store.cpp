@@ -2,7 +2,6 @@
 // owner's pause, resume and cancel.
 #include <sqlite3.h>
 
-#include <cmath>
 #include <cstdio>
 
 #include "platform/net/wire.h"
@@ -45,34 +44,18 @@ std::string StoredError(const std::string& utf8) {
     }
 }
 
-// The first occurrence from `index` on whose time is not before `notBefore`; its time in
-// `time` (0 when the rule has no more).
-long long FirstFrom(const PeriodPlan& plan, long long index, double notBefore, double& time) {
-    if (plan.kind == 3) {
-        // Straight to the step, however long ago the start was.
-        double first = RunTimeOf(plan, 0);
-        double steps = std::ceil((notBefore - first) * 24 / plan.everyHours - 1e-9);
-        if (steps > static_cast<double>(index)) index = steps > 2e9 ? 2000000000LL : static_cast<long long>(steps);
-    }
-    for (time = RunTimeOf(plan, index); time > 0 && time < notBefore; time = RunTimeOf(plan, ++index)) {
-    }
-    return index;
-}
-
 PeriodPlan PlanOf(const std::string& encoded) { return ReadPeriodPlan(vel::net::DecodeVariant(encoded)); }
 
 }  // namespace
 
 void ServerStore::StartPeriodicJob(const std::string& reference, const std::string& parameters, double now) {
     double first = 0;
+    long long index = 0;
     std::string error;
     try {
-        vel::Variant params = vel::net::DecodeVariant(parameters);
-        PeriodPlan plan = ReadPeriodPlan(params);
-        first = RunTimeOf(plan, 0);
-        // The dynamic fields are checked now rather than at the first run.
-        if (first > 0) RunParameters(params, first);
-        if (first > 0 && !WithinRange(plan, first, 0)) first = 0;
+        // Request refuses such a set before it gets here; a set stored some other way still
+        // fails at once with the reason rather than at its first run.
+        index = FirstRunOfJob(vel::net::DecodeVariant(parameters), now, first);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -81,13 +64,10 @@ void ServerStore::StartPeriodicJob(const std::string& reference, const std::stri
             .Real(2, now).Text(3, StoredError(error)).Run();
         return;
     }
-    Stmt(db_, "INSERT INTO PERIODIC_JOBS (REF, NEXT_INDEX, NEXT_RUN, RUNS, SUBMITTED) VALUES (?1, 0, ?2, 0, ?3)")
-        .Text(1, reference).Real(2, first).Real(3, now).Run();
+    Stmt(db_, "INSERT INTO PERIODIC_JOBS (REF, NEXT_INDEX, NEXT_RUN, RUNS, SUBMITTED) VALUES (?1, ?2, ?3, 0, ?4)")
+        .Text(1, reference).Int(2, index).Real(3, first).Real(4, now).Run();
     // The job's "run at" is its first run.
-    if (first > 0) Stmt(db_, "UPDATE JOBS SET RUN_AT=?2 WHERE REF=?1").Text(1, reference).Real(2, first).Run();
-    // A range that ends before the first run: nothing to make.
-    if (first == 0)
-        Stmt(db_, "UPDATE JOBS SET STATUS='ended', FINISHED=?2 WHERE REF=?1").Text(1, reference).Real(2, now).Run();
+    Stmt(db_, "UPDATE JOBS SET RUN_AT=?2 WHERE REF=?1").Text(1, reference).Real(2, first).Run();
 }
 
 int ServerStore::MakeDuePeriodicRuns(double now) {
@@ -143,7 +123,7 @@ int ServerStore::MakeDuePeriodicRuns(double now) {
         // The next occurrence; those already past when the job arrived are not made.
         double next = 0;
         long long nextIndex = index + 1;
-        if (!plan.rule.IsEmpty()) nextIndex = FirstFrom(plan, index + 1, submitted, next);
+        if (!plan.rule.IsEmpty()) nextIndex = FirstRunFrom(plan, index + 1, submitted, next);
         ++runs;
         if (next > 0 && !WithinRange(plan, next, runs)) next = 0;
         Stmt(db_, "UPDATE PERIODIC_JOBS SET NEXT_INDEX=?2, NEXT_RUN=?3, RUNS=?4 WHERE REF=?1 AND NEXT_INDEX=?5")
@@ -214,7 +194,7 @@ std::string ServerStore::ChangePeriodicJob(const std::string& reference, const s
         // The runs that fell into the pause are not made.
         double next = 0;
         PeriodPlan plan = PlanOf(params);
-        long long nextIndex = FirstFrom(plan, index, now, next);
+        long long nextIndex = FirstRunFrom(plan, index, now, next);
         if (next > 0 && !WithinRange(plan, next, runs)) next = 0;
         Stmt(db_, "UPDATE PERIODIC_JOBS SET NEXT_INDEX=?2, NEXT_RUN=?3 WHERE REF=?1").Text(1, reference)
             .Int(2, nextIndex).Real(3, next).Run();

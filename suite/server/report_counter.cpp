@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "suite/server/data_text.h"
 #include "suite/server/job_params.h"
+#include "suite/server/periodic_schedule.h"
 
 namespace velserver {
 
@@ -320,6 +321,12 @@ Variant ReportCounter::SubmitJob(const char* kind, const Variant& params, const 
     if (encoded.size() > kMaxFieldBytes)
         throw vel::Exception("The parameter set is too large: " + std::to_string(encoded.size()) + " bytes, at most " +
                              std::to_string(kMaxFieldBytes));
+    // A periodic job that could never run is refused here, where the person sending it hears
+    // why, rather than taken with a reference and failed out of sight.
+    if (std::string(kind) == "Request" && ScheduleOf(encoded, 0).periodic) {
+        double first = 0;
+        FirstRunOfJob(params, NowDateValue(), first);
+    }
     return Variant(store_->AddJob(kind, encoded, computer));
 }
 

@@ -47,6 +47,32 @@ TEST_F(ControlsTest, SpinEditTypedKeyByKeyThroughTheQueue) {
     EXPECT_EQ(edit->Text(), "20");
 }
 
+TEST_F(ControlsTest, SpinEditLeftWithANumberBeyondItsLimitsTakesTheNearestLimit) {
+    TForm form(nullptr);
+    auto* edit = new TVelSpinEdit(&form);
+    auto* next = new TVelSpinEdit(&form);
+    for (TVelSpinEdit* e : {edit, next}) e->SetParent(&form);
+    edit->SetMinValue(-5);
+    edit->SetMaxValue(23);
+    form.Show();
+    struct Case { const char* typed; const char* left; } cases[] = {
+        {"25", "23"}, {"-7", "-5"}, {"99999999999999999999", "23"}, {"-99999999999999999999", "-5"},
+        {"12", "12"}, {"+7", "+7"}, {"abc", "abc"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        edit->SetFocus();
+        edit->TypeText(c.typed);
+        next->SetFocus();
+        EXPECT_EQ(edit->Text(), c.left) << c.typed;
+    }
+    // Without limits (both equal) any number stays.
+    edit->SetMaxValue(-5);
+    edit->SetFocus();
+    edit->TypeText("250");
+    next->SetFocus();
+    EXPECT_EQ(edit->Text(), "250");
+}
+
 namespace {
 
 struct RadioTest : ControlsTest {

@@ -357,8 +357,6 @@ TEST_F(JobServer, AFailingJobIsRecordedFailedAndTheNextJobStillRuns) {
     noSp03[1][3] = Variant::Of({W("选择仓库"), W("spXX")});
     Variant otherProgram = Job{}.Build();
     otherProgram[0][1] = W("QMLK99");
-    Variant periodic = Job{}.Build();
-    periodic[0][9] = W("r");
     Variant noStart = with([](Job& j) { j.mode = 2; });
     noStart[0][11] = Variant();
     struct Case {
@@ -377,7 +375,6 @@ TEST_F(JobServer, AFailingJobIsRecordedFailedAndTheNextJobStillRuns) {
         {"differences flag neither Y nor N", with([](Job& j) { j.only = "maybe"; }), "Y or N"},
         {"no warehouse condition", noSp03, "sp03"},
         {"another program", otherProgram, "QMLK99"},
-        {"periodic without its package", periodic, "period package"},
         {"impossible print date", with([](Job& j) { j.printDate = "20261340"; }), "edPrintDate"},
     };
     std::vector<std::string> refs;
@@ -399,6 +396,42 @@ TEST_F(JobServer, AFailingJobIsRecordedFailedAndTheNextJobStillRuns) {
     } catch (const vel::OleException& e) {
         EXPECT_NE(std::string(e.what()).find("failed"), std::string::npos) << e.what();
     }
+}
+
+// A periodic job that could never run is refused when it is sent, with its reason for the
+// form to show, and leaves no job behind; a sound one beside them is taken.
+TEST_F(JobServer, APeriodicJobThatCannotRunIsRefusedWhenSent) {
+    auto periodic = [](Variant rule, Variant range) {
+        Job j;
+        j.mode = 2;
+        Variant p = j.Build();
+        p[0][9] = W("r");
+        Variant package = Variant::Of({W("Y"), W("08:30"), rule, range});
+        return Variant::Of({p[0], p[1], p[2], package, Variant::Of({0})});
+    };
+    const Variant daily = Variant::Of({0, W("1")}), noEnd = Variant::Of({W("20261201"), 0});
+    Variant noPackage = Job{}.Build();
+    noPackage[0][9] = W("r");
+    struct Case {
+        const char* what;
+        Variant params;
+        const char* reason;
+    } cases[] = {
+        {"periodic without its package", noPackage, "period package"},
+        {"every 0.001 hours", periodic(Variant::Of({3, 0.001}), noEnd), "every-hours step"},
+        {"every 0 weeks", periodic(Variant::Of({1, Variant::Of({W("0"), 1})}), noEnd), "gives no run"},
+        {"day 45 of the month", periodic(Variant::Of({2, Variant::Of({0, W("1"), W("45")})}), noEnd), "day of the month"},
+        {"an end date already past", periodic(daily, Variant::Of({W("20240101"), 2, W("20240301")})), "range ends"},
+    };
+    size_t before = s.Call("JobList", {Variant("ADMIN")}).ArrayData().items.size();
+    for (const Case& c : cases) {
+        EXPECT_THROW(Submit(c.params), vel::OleException) << c.what;
+        std::string reason = s.Call("ErrorDescript").ToString();
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
+    EXPECT_EQ(s.Call("JobList", {Variant("ADMIN")}).ArrayData().items.size(), before) << "a refused job is not kept";
+    std::string ref = Submit(periodic(daily, noEnd));
+    EXPECT_EQ(Status(ref)[kStatus].ToString(), "periodic");
 }
 
 // A job a stopped server left running is not run again; a done job is not run again either.
