@@ -28,6 +28,9 @@ ProcessCredential& Shared() {
 
 std::string Ask(Channel& channel, const std::string& user, const std::string& secret, const char* kind) {
     std::vector<Variant> args = {Variant(user), Variant(secret), Variant(kind)};
+    // A gateway signing in for a person names where the person is, so that the server counts a
+    // guesser's failures against the guesser and not against every user of the gateway.
+    if (const char* origin = std::getenv(kSignInOriginVariable); origin && *origin) args.emplace_back(origin);
     return channel.Call(kSignInCall, InvokeKind::Method, args).ToString();
 }
 

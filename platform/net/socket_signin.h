@@ -20,6 +20,9 @@ class Channel;
 inline constexpr const char* kSignInCall = "SignIn";
 // How every refusal for want of room starts; a client may try again a little later.
 inline constexpr const char* kServerBusy = "The server is busy";
+// The environment variable naming the address of the person a process signs in for (the work
+// center's session processes); the server takes it from connections on loopback only.
+inline constexpr const char* kSignInOriginVariable = "VEL_SIGN_IN_ORIGIN";
 
 // Either secret may be empty. Replaces any earlier credential and ticket.
 VEL_API void SetServerCredential(const std::string& user, const std::string& password, const std::string& ticket = "");

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <regex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -260,7 +261,9 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     const std::string gone = "The program of this session has ended";
 
     web::GuardedServer http(web::GuardLimitsFromEnvironment());
-    std::map<const Session*, int> streams;  // under sessionsMutex
+    std::map<const Session*, int> streams;  // under sessionsMutex, as are the two below
+    std::set<std::string> signingFrom;
+    web::FailureCounter signInFailures;
     // Headers and body go out in separate writes; without this a small answer waits for the
     // browser's delayed acknowledgement (tens of milliseconds a click).
     http.set_tcp_nodelay(true);
@@ -289,28 +292,39 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (!std::regex_match(user, userName) || password.empty() || password.size() > 1024 ||
             password.find_first_of("\r\n") != std::string::npos)
             return Error(res, 403, "Wrong user or password");
-        // Every sign-in starts a process: a few at a time, and a bounded number of sessions,
-        // so a flood of sign-ins cannot exhaust the machine.
+        // Every sign-in starts a process: a few at a time, one at a time from an address, and
+        // none from an address that keeps failing, so neither a flood of sign-ins nor a guesser
+        // can exhaust the machine or keep others out.
+        const std::string from = req.remote_addr;
         {
             std::lock_guard<std::mutex> lock(sessionsMutex);
-            if (signingIn >= kMaxSigningIn || sessions.size() >= kMaxSessions)
+            if (signInFailures.Locked(from))
+                return Error(res, 429, "Too many failed sign-ins from this address; try again later");
+            if (signingIn >= kMaxSigningIn || signingFrom.count(from) || sessions.size() >= kMaxSessions)
                 return Error(res, 503, "Too many sessions; try again later");
             ++signingIn;
+            signingFrom.insert(from);
         }
         struct Done {
             std::mutex& m;
             int& n;
+            std::set<std::string>& from;
+            std::string address;
             ~Done() {
                 std::lock_guard<std::mutex> lock(m);
                 --n;
+                from.erase(address);
             }
-        } done{sessionsMutex, signingIn};
+        } done{sessionsMutex, signingIn, signingFrom, from};
         auto session = std::make_shared<Session>(user, RandomToken());
         try {
-            session->SignIn({self, "account", "--server", o.server, "--user", user}, password);
+            session->SignIn({self, "account", "--server", o.server, "--user", user}, password, from);
         } catch (const std::exception& e) {
             std::string why = e.what();
-            return Error(res, 403, why.rfind("refused:", 0) == 0 ? "Wrong user or password" : why);
+            if (why.rfind("refused:", 0) != 0) return Error(res, 403, why);
+            std::lock_guard<std::mutex> lock(sessionsMutex);
+            signInFailures.Add(from);
+            return Error(res, 403, "Wrong user or password");
         }
         std::string id = RandomToken();
         std::shared_ptr<Session> displaced;

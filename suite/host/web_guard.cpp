@@ -68,6 +68,30 @@ std::vector<Accepted> AcceptedConnections(int listenPort) {
 
 }  // namespace
 
+bool FailureCounter::Locked(const std::string& address) {
+    auto it = entries_.find(address);
+    return it != entries_.end() && it->second.lockedUntil > Clock::now();
+}
+
+void FailureCounter::Add(const std::string& address) {
+    constexpr size_t kFailures = 10, kRemembered = 4096;
+    constexpr auto kWindow = std::chrono::seconds(60);
+    const auto now = Clock::now();
+    if (!entries_.count(address) && entries_.size() >= kRemembered) {
+        auto stalest = entries_.begin();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second.times.back() < stalest->second.times.back()) stalest = it;
+        entries_.erase(stalest);
+    }
+    Entry& e = entries_[address];
+    e.times.push_back(now);
+    std::erase_if(e.times, [&](auto t) { return now - t > kWindow; });
+    if (e.times.size() >= kFailures) {
+        e.lockedUntil = now + kWindow;
+        e.times.assign(1, now);
+    }
+}
+
 GuardLimits GuardLimitsFromEnvironment() {
     GuardLimits limits;
     if (const char* env = std::getenv("VEL_WEB_REQUEST_SECONDS"); env && *env) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velhost::web {
 
@@ -21,6 +22,21 @@ struct GuardLimits {
     int connectionsPerAddress = 32;
     size_t maxBody = 4 * 1024 * 1024;
     size_t workers = 64 * 2 + 32;  // two event streams for each session, and the rest
+};
+
+// Failed sign-ins per address: ten within a minute refuse the address for a minute. At most
+// 4096 addresses are remembered, the stalest forgotten first. Not locked: the caller's.
+class FailureCounter {
+public:
+    bool Locked(const std::string& address);
+    void Add(const std::string& address);
+
+private:
+    struct Entry {
+        std::vector<std::chrono::steady_clock::time_point> times;
+        std::chrono::steady_clock::time_point lockedUntil{};
+    };
+    std::map<std::string, Entry> entries_;
 };
 
 // Reads VEL_WEB_REQUEST_SECONDS (a positive number of seconds) over the defaults.

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/net/socket_signin.h"
+
 extern char** environ;
 
 namespace velhost::web {
@@ -165,8 +167,9 @@ public:
     ~FormHost() { End(); }
 
     // Starts the host process and waits for its sign-in; raises with the refusal.
-    void Start(const std::vector<std::string>& args, const std::string& password) {
-        child_.Start(args, {});
+    void Start(const std::vector<std::string>& args, const std::string& password,
+               const std::vector<std::string>& extraEnv = {}) {
+        child_.Start(args, extraEnv);
         std::string first = password + "\n";
         if (write(child_.in, first.data(), first.size()) != static_cast<ssize_t>(first.size()))
             throw std::runtime_error("The session could not be started");
@@ -301,9 +304,10 @@ public:
 
     // Starts it and waits for its sign-in; answers the sign-in's ticket ("" when the server
     // gave none); raises "refused:..." when the server refused it.
-    std::string Start(const std::vector<std::string>& args, const std::string& password) {
+    std::string Start(const std::vector<std::string>& args, const std::string& password,
+                      const std::vector<std::string>& extraEnv = {}) {
         std::lock_guard<std::mutex> lock(mutex_);
-        child_.Start(args, {});
+        child_.Start(args, extraEnv);
         std::string first = password + "\n";
         std::string line;
         if (write(child_.in, first.data(), first.size()) != static_cast<ssize_t>(first.size()) ||
@@ -369,10 +373,13 @@ public:
     Session(std::string user, std::string csrf) : user_(std::move(user)), csrf_(std::move(csrf)) { Touch(); }
     ~Session() { End(); }
 
-    void SignIn(const std::vector<std::string>& args, const std::string& password) {
+    // `origin`: the person's address, which the session's processes name to the server when
+    // they sign in, so that failures are counted where they come from.
+    void SignIn(const std::vector<std::string>& args, const std::string& password, const std::string& origin = "") {
+        if (!origin.empty()) originEnv_ = {std::string(vel::net::kSignInOriginVariable) + "=" + origin};
         // Kept for the form's process, which signs in on its own when a program is opened:
         // the sign-in's ticket, or the password only when the server gave no ticket.
-        std::string ticket = account_.Start(args, password);
+        std::string ticket = account_.Start(args, password, originEnv_);
         secretIsTicket_ = !ticket.empty();
         secret_ = secretIsTicket_ ? ticket : password;
     }
@@ -390,7 +397,7 @@ public:
             if (secretIsTicket_) formArgs.push_back("--ticket-on-input");
         }
         auto form = std::make_shared<FormHost>();
-        form->Start(formArgs, secret);
+        form->Start(formArgs, secret, originEnv_);
         std::fill(secret.begin(), secret.end(), '\0');
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -451,6 +458,7 @@ public:
 private:
     std::string user_, csrf_, secret_;
     bool secretIsTicket_ = false;
+    std::vector<std::string> originEnv_;  // set at sign-in, before the form's process exists
     AccountHost account_;
     std::mutex mutex_, openMutex_;
     std::condition_variable opened_;

@@ -191,9 +191,17 @@ bool ConnectionAuth::Handles(const vel::net::Message& request, vel::net::Message
         return true;
     }
     try {
-        if (request.args.size() != 3) throw vel::Exception("SignIn expects a user, a secret and its kind");
+        if (request.args.size() != 3 && request.args.size() != 4)
+            throw vel::Exception("SignIn expects a user, a secret, its kind and optionally the person's address");
+        // A gateway on this machine signs in for people elsewhere: their address is the one whose
+        // failures count. Anyone on this machine could pick any loopback address anyway.
+        std::string origin = peer_;
+        if (request.args.size() == 4 && IsLoopback(peer_)) {
+            std::string named = DataText(request.args[3]);
+            if (!named.empty() && named.size() <= 64) origin = named + " via " + peer_;
+        }
         std::string ticket;
-        who_ = gate_.SignIn(DataText(request.args[0]), DataText(request.args[1]), DataText(request.args[2]), peer_,
+        who_ = gate_.SignIn(DataText(request.args[0]), DataText(request.args[1]), DataText(request.args[2]), origin,
                             ticket);
         reply.result = vel::Variant(ticket);
         reply.ok = true;
@@ -206,6 +214,10 @@ bool ConnectionAuth::Handles(const vel::net::Message& request, vel::net::Message
         if (Closing()) reply.error += " (too many failed sign-ins: the connection is closed)";
     }
     return true;
+}
+
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
 }
 
 std::string PeerName(int fd) {

@@ -122,6 +122,9 @@ private:
     int failures_ = 0;
 };
 
+// Whether an address (as PeerName gives it) is on this machine's loopback.
+bool IsLoopback(const std::string& address);
+
 // The peer's address of a connected socket, for the log ("unknown" when it has none).
 std::string PeerName(int fd);
 
