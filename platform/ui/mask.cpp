@@ -140,6 +140,11 @@ void TMaskEdit::TypeText(const std::string& text) {
     if (changed) TextChanged();
 }
 
+void TMaskEdit::PlaceCaret(int start, int length) {
+    if (!mask_.empty && length == 0) start = std::min(start, static_cast<int>(RestingCaret()));
+    TCustomEdit::PlaceCaret(start, length);
+}
+
 // Typing carries on after the last filled position.
 size_t TMaskEdit::RestingCaret() const {
     if (mask_.empty) return TCustomEdit::RestingCaret();

@@ -48,6 +48,8 @@ public:
     void SetMaskedText(const std::string& text);
 
     void TypeText(const std::string& text) override;
+    // A click past what was typed lands right after it, as past the end of a plain edit's text.
+    void PlaceCaret(int start, int length) override;
 
 protected:
     // With a mask every position keeps its place: typing overwrites at the caret, erasing

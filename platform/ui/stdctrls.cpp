@@ -101,6 +101,11 @@ void TCustomEdit::SetSelText(const std::string& text) {
 
 void TCustomEdit::SelectAll() { Select(0, caption_.size()); }
 
+void TCustomEdit::PlaceCaret(int start, int length) {
+    SetSelStart(start);
+    SetSelLength(length);
+}
+
 void TCustomEdit::SetCaption(const std::string& text) {
     if (caption_ == text) return;
     bool whole = SelLength() == static_cast<int>(caption_.size());

@@ -56,6 +56,8 @@ public:
     // whole character.
     void SetSelText(const std::string& text);
     void SelectAll();
+    // The caret or the selection as the mouse puts it.
+    virtual void PlaceCaret(int start, int length);
     int CaretPos() const { return static_cast<int>(caret_); }
 
     // The program's own text: a wholly selected text stays wholly selected (a date field's
