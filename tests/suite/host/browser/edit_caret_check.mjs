@@ -25,7 +25,8 @@ try {
 
   // The field shows `want`, as the form holds it after every input so far.
   const shows = async (field, want) => {
-    await page.waitForFunction(([f, w]) => document.querySelector(`[data-name=${f}]`).value === w, [field, want]);
+    await page.waitForFunction(([f, w]) => document.querySelector(`[data-name=${f}]`).value === w, [field, want])
+      .catch(async () => { throw new Error(field + " shows " + await page.inputValue(`[data-name=${field}]`) + ", not " + want); });
     const held = await page.evaluate(f => fetch("/api/state").then(r => r.json()).then(s => {
       const find = n => n.name === f ? n : n.children.map(find).find(Boolean);
       return find(s.form).caption;
@@ -34,28 +35,27 @@ try {
   };
   const press = async (...keys) => { for (const k of keys) await page.keyboard.press(k); };
 
-  // A footer line, typed in, then mended.
+  // The first footer line as the footer code filled it, mended.
   await page.click("[data-tab='1']");
   await page.waitForSelector("[data-name=edNote1]:visible");
   const note = "[data-name=edNote1]";
+  await shows("edNote1", "本表仅供内部使用");
   await page.click(note);
-  await page.keyboard.type("本表只供公司使用");
-  await shows("edNote1", "本表只供公司使用");
   await press("End");
   await page.keyboard.type("(草稿)");
-  await shows("edNote1", "本表只供公司使用(草稿)");
+  await shows("edNote1", "本表仅供内部使用(草稿)");
   await press("Home", "ArrowRight", "ArrowRight");
   await page.keyboard.type("不");
-  await shows("edNote1", "本表不只供公司使用(草稿)");
+  await shows("edNote1", "本表不仅供内部使用(草稿)");
   // Backspace in the middle.
   await press("End", "ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft", "Backspace");
-  await shows("edNote1", "本表不只供公司(草稿)");
+  await shows("edNote1", "本表不仅供内部使(草稿)");
   // A click between characters puts the form's caret where the page put its own.
   const box = await page.locator(note).boundingBox();
   await page.mouse.click(box.x + 40, box.y + box.height / 2);
   const at = await page.$eval(note, e => e.selectionStart);
   await page.keyboard.type("X");
-  const before = "本表不只供公司(草稿)";
+  const before = "本表不仅供内部使(草稿)";
   await shows("edNote1", before.slice(0, at) + "X" + before.slice(at));
   console.log("click placed the caret at " + at);
   // Shift+End selects to the end, the page shows that selection, and Backspace takes it.
