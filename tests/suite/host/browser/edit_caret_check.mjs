@@ -90,10 +90,15 @@ try {
     if (round === 1) await page.waitForSelector("[data-name=lstCondition] tr[data-item]");
   }
   await page.waitForSelector("#modal[style*=flex]");
+  // Hit-testing follows the order the layers are painted in; the form under the question takes
+  // no pointer while it is up, so it is let take one for this look only.
   const layer = await page.evaluate(() => {
+    const stage = document.getElementById("stage"), inert = stage.inert;
+    stage.inert = false;
     const m = document.getElementById("modal"), pick = e => { const r = e.getBoundingClientRect(); return document.elementFromPoint(r.left + 3, r.top + 3); };
     const saveName = document.querySelector("[data-name=edConName]").getBoundingClientRect();
     const overName = document.elementFromPoint(saveName.left + 3, saveName.top + 3);
+    stage.inert = inert;
     return [m.contains(pick(document.getElementById("mkind"))), m.contains(pick(document.getElementById("mtext"))),
             m.contains(overName), m.contains(document.activeElement)].join(" ");
   });
