@@ -1,5 +1,6 @@
 #include "platform/ui/mask.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vel {
@@ -109,7 +110,6 @@ void TMaskEdit::SetEditMask(const std::string& mask) {
 std::string TMaskEdit::MaskedText() const { return mask_.TextOf(Caption()); }
 
 void TMaskEdit::SetMaskedText(const std::string& text) {
-    typed_.clear();
     if (mask_.empty) {
         SetCaption(text);
         return;
@@ -128,44 +128,126 @@ void TMaskEdit::SetMaskedText(const std::string& text) {
 }
 
 void TMaskEdit::TypeText(const std::string& text) {
-    if (readOnly_) return;
-    typed_ = text;
-    allSelected_ = false;
     if (mask_.empty) {
         TCustomEdit::TypeText(text);
         return;
     }
-    SetCaption(mask_.Apply(text));
+    if (readOnly_) return;
+    std::string shown = mask_.Apply(text);
+    bool changed = caption_ != shown;
+    caption_ = shown;
+    Select(RestingCaret(), RestingCaret());
+    if (changed) TextChanged();
 }
 
-void TMaskEdit::KeyPress(char& key) {
+void TMaskEdit::PlaceCaret(int start, int length) {
+    if (!mask_.empty && length == 0) start = std::min(start, static_cast<int>(RestingCaret()));
+    TCustomEdit::PlaceCaret(start, length);
+}
+
+// Typing carries on after the last filled position.
+size_t TMaskEdit::RestingCaret() const {
+    if (mask_.empty) return TCustomEdit::RestingCaret();
+    size_t after = 0;
+    for (size_t i = 0; i < caption_.size() && i < mask_.slots.size(); ++i)
+        if (mask_.slots[i].mask && caption_[i] != mask_.blank) after = i + 1;
+    return after;
+}
+
+size_t TMaskEdit::StepCaret(size_t from, bool right) const {
+    if (mask_.empty) return TCustomEdit::StepCaret(from, right);
+    size_t n = caption_.size();
+    if (right) {
+        size_t at = std::min(n, from + 1);
+        while (at < n && IsLiteral(at)) ++at;
+        return at;
+    }
+    size_t at = from > 0 ? from - 1 : 0;
+    while (at > 0 && IsLiteral(at)) --at;
+    return at;
+}
+
+std::string TMaskEdit::ClearedSelection() const {
+    std::string out = caption_;
+    out.resize(mask_.slots.size(), mask_.blank);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (mask_.slots[i].mask) {
+            if (i >= static_cast<size_t>(SelStart()) && i < static_cast<size_t>(SelStart() + SelLength())) out[i] = mask_.blank;
+        } else {
+            out[i] = mask_.slots[i].literal;
+        }
+    return out;
+}
+
+void TMaskEdit::Commit(const std::string& text, size_t caret) {
+    bool changed = caption_ != text;
+    caption_ = text;
+    Select(caret, caret);
+    if (changed) TextChanged();
+}
+
+// The rules of EditMask::Apply, one key at a time from the caret.
+void TMaskEdit::InsertTyped(const std::string& ch) {
     if (mask_.empty) {
-        TCustomEdit::KeyPress(key);
+        TCustomEdit::InsertTyped(ch);
         return;
     }
-    TWinControl::KeyPress(key);
-    if (!key || readOnly_) return;
-    if (allSelected_) {
-        allSelected_ = false;
-        typed_.clear();
-    } else if (typed_.empty()) {
-        // Typing continues after what the field already holds.
-        std::string current = Caption();
-        size_t lastFilled = std::string::npos;
-        for (size_t i = 0; i < current.size() && i < mask_.slots.size(); ++i)
-            if (mask_.slots[i].mask && current[i] != mask_.blank) lastFilled = i;
-        typed_ = lastFilled == std::string::npos ? std::string() : current.substr(0, lastFilled + 1);
-    }
-    if (key == '\b') {
-        if (!typed_.empty()) typed_.pop_back();
+    if (ch.size() != 1) return;  // a position holds one byte
+    const char c = ch[0];
+    const auto& slots = mask_.slots;
+    std::string out = ClearedSelection();
+    size_t pos = static_cast<size_t>(SelStart());
+    // Literals the person did not type themselves are stepped over.
+    if (IsLiteral(pos) && slots[pos].literal != c)
+        while (pos < slots.size() && IsLiteral(pos)) ++pos;
+    if (pos < slots.size() && IsLiteral(pos)) {
+        Commit(out, pos + 1);  // the typed literal matches this position
+    } else if (pos < slots.size() && mask_.Accepts(slots[pos].mask, c)) {
+        out[pos] = c;
+        Commit(out, pos + 1);
     } else {
-        // A key the mask refuses is dropped; a literal is kept, it moves the caret.
-        bool literal = false;
-        for (const auto& slot : mask_.slots)
-            if (!slot.mask && slot.literal == key) literal = true;
-        if (literal || mask_.Apply(typed_ + key) != mask_.Apply(typed_)) typed_ += key;
+        // A typed literal ends the current field: the caret goes past the next one like it.
+        // Any other key the mask refuses changes nothing.
+        size_t next = pos;
+        while (next < slots.size() && !(IsLiteral(next) && slots[next].literal == c)) ++next;
+        if (next < slots.size()) Commit(out, next + 1);
     }
-    SetCaption(mask_.Apply(typed_));
+}
+
+void TMaskEdit::EraseBack() {
+    if (mask_.empty) {
+        TCustomEdit::EraseBack();
+        return;
+    }
+    std::string out = ClearedSelection();
+    if (SelLength() > 0) {
+        Commit(out, static_cast<size_t>(SelStart()));
+        return;
+    }
+    size_t at = caret_;
+    while (at > 0) {
+        --at;
+        if (!IsLiteral(at)) {
+            out[at] = mask_.blank;
+            Commit(out, at);
+            return;
+        }
+    }
+}
+
+void TMaskEdit::EraseForward() {
+    if (mask_.empty) {
+        TCustomEdit::EraseForward();
+        return;
+    }
+    std::string out = ClearedSelection();
+    size_t at = static_cast<size_t>(SelStart());
+    if (SelLength() == 0) {
+        while (at < out.size() && IsLiteral(at)) ++at;
+        if (at < out.size()) out[at] = mask_.blank;
+        at = caret_;
+    }
+    Commit(out, at);
 }
 
 }  // namespace vel

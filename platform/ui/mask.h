@@ -48,12 +48,26 @@ public:
     void SetMaskedText(const std::string& text);
 
     void TypeText(const std::string& text) override;
-    void KeyPress(char& key) override;
+    // A click past what was typed lands right after it, as past the end of a plain edit's text.
+    void PlaceCaret(int start, int length) override;
+
+protected:
+    // With a mask every position keeps its place: typing overwrites at the caret, erasing
+    // puts the blank back, and the caret steps over the literals.
+    size_t RestingCaret() const override;
+    size_t StepCaret(size_t from, bool right) const override;
+    void InsertTyped(const std::string& ch) override;
+    void EraseBack() override;
+    void EraseForward() override;
 
 private:
+    bool IsLiteral(size_t at) const { return at < mask_.slots.size() && !mask_.slots[at].mask; }
+    // The shown text laid out over the mask, with the selected input positions blank.
+    std::string ClearedSelection() const;
+    void Commit(const std::string& text, size_t caret);
+
     std::string maskText_;
     EditMask mask_;
-    std::string typed_;  // what was typed since the text was last replaced
 };
 
 }  // namespace vel

@@ -1,5 +1,6 @@
 #include "platform/ui/stdctrls.h"
 
+#include "platform/text/dbcs.h"
 #include "platform/ui/forms.h"
 
 namespace vel {
@@ -54,6 +55,9 @@ VEL_DEFINE_COMPONENT(TCustomEdit,
     b.Str("Text", [](TCustomEdit& c) { return c.Caption(); }, [](TCustomEdit& c, const std::string& v) { c.SetCaption(v); });
     b.Bool("ReadOnly", [](TCustomEdit& c) { return c.ReadOnly(); }, [](TCustomEdit& c, bool v) { c.SetReadOnly(v); });
     b.Int("MaxLength", [](TCustomEdit& c) { return c.MaxLength(); }, [](TCustomEdit& c, int v) { c.SetMaxLength(v); });
+    b.Int("SelStart", [](TCustomEdit& c) { return c.SelStart(); }, [](TCustomEdit& c, int v) { c.SetSelStart(v); });
+    b.Int("SelLength", [](TCustomEdit& c) { return c.SelLength(); }, [](TCustomEdit& c, int v) { c.SetSelLength(v); });
+    b.Str("SelText", [](TCustomEdit& c) { return c.SelText(); }, [](TCustomEdit& c, const std::string& v) { c.SetSelText(v); });
     b.Str("ImeName", [](TCustomEdit&) { return std::string(); }, [](TCustomEdit&, const std::string&) {});
     b.Event("OnChange", &TCustomEdit::OnChange))
 
@@ -69,32 +73,134 @@ void TCustomEdit::TextChanged() {
     OnChange(this);
 }
 
+void TCustomEdit::SetSelStart(int value) {
+    size_t at = CharStartAt(caption_, static_cast<size_t>(std::max(0, value)));
+    Select(at, at);
+}
+
+void TCustomEdit::SetSelLength(int value) {
+    size_t start = static_cast<size_t>(SelStart());
+    size_t end = start + static_cast<size_t>(std::max(0, value));
+    // A selection ending inside a character takes the whole character.
+    size_t charStart = CharStartAt(caption_, end);
+    if (charStart < end) end = charStart + CharLengthAt(caption_, charStart);
+    Select(start, std::min(end, caption_.size()));
+}
+
+void TCustomEdit::SetSelText(const std::string& text) {
+    if (readOnly_) return;
+    size_t start = static_cast<size_t>(SelStart()), length = static_cast<size_t>(SelLength());
+    std::string t = text;
+    if (maxLength_ > 0) {
+        size_t kept = caption_.size() - length;
+        size_t room = kept < static_cast<size_t>(maxLength_) ? static_cast<size_t>(maxLength_) - kept : 0;
+        t.resize(FitBytes(t, room));
+    }
+    ReplaceRange(start, length, t);
+}
+
+void TCustomEdit::SelectAll() { Select(0, caption_.size()); }
+
+void TCustomEdit::PlaceCaret(int start, int length) {
+    SetSelStart(start);
+    SetSelLength(length);
+}
+
+void TCustomEdit::SetCaption(const std::string& text) {
+    if (caption_ == text) return;
+    bool whole = SelLength() == static_cast<int>(caption_.size());
+    caption_ = text;
+    pendingLead_ = 0;
+    if (whole) SelectAll();
+    else Select(RestingCaret(), RestingCaret());
+    TextChanged();
+}
+
 void TCustomEdit::TypeText(const std::string& text) {
     if (readOnly_) return;
-    allSelected_ = false;
     std::string t = text;
-    if (maxLength_ > 0 && static_cast<int>(t.size()) > maxLength_) t.resize(static_cast<size_t>(maxLength_));
-    SetCaption(t);
+    if (maxLength_ > 0) t.resize(FitBytes(t, static_cast<size_t>(maxLength_)));
+    pendingLead_ = 0;
+    bool changed = caption_ != t;
+    caption_ = t;
+    Select(RestingCaret(), RestingCaret());
+    if (changed) TextChanged();
 }
 
 void TCustomEdit::DoEnter() {
-    allSelected_ = true;
+    SelectAll();
     TWinControl::DoEnter();
+}
+
+size_t TCustomEdit::StepCaret(size_t from, bool right) const {
+    return right ? std::min(caption_.size(), from + CharLengthAt(caption_, from)) : PrevCharStart(caption_, from);
+}
+
+void TCustomEdit::MoveCaret(size_t to, bool extend) {
+    caret_ = CharStartAt(caption_, to);
+    if (!extend) anchor_ = caret_;
+}
+
+void TCustomEdit::ReplaceRange(size_t start, size_t length, const std::string& with) {
+    caption_.replace(start, length, with);
+    Select(start + with.size(), start + with.size());
+    TextChanged();
+}
+
+void TCustomEdit::KeyDown(uint16_t& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    if (!key) return;
+    const bool extend = (shift & ssShift) != 0;
+    const size_t start = static_cast<size_t>(SelStart()), end = start + static_cast<size_t>(SelLength());
+    switch (key) {
+        case 'A': if (shift == ssCtrl) SelectAll(); break;
+        case VK_HOME: MoveCaret(0, extend); break;
+        case VK_END: MoveCaret(caption_.size(), extend); break;
+        case VK_LEFT:
+        case VK_RIGHT: {
+            const bool right = key == VK_RIGHT;
+            // Without Shift an arrow first drops the selection at the side it points to.
+            if (!extend && start != end) MoveCaret(right ? end : start, false);
+            else MoveCaret(StepCaret(caret_, right), extend);
+            break;
+        }
+        case VK_DELETE: if (shift == 0 && !readOnly_) EraseForward(); break;
+        default: break;
+    }
 }
 
 void TCustomEdit::KeyPress(char& key) {
     TWinControl::KeyPress(key);
     if (!key || readOnly_) return;
-    if (allSelected_ && (key == '\b' || static_cast<unsigned char>(key) >= 0x20 || key < 0)) {
-        allSelected_ = false;
-        SetCaption("");
-        if (key == '\b') return;
+    // A double-byte character arrives as its two bytes one after the other and goes in whole.
+    if (pendingLead_) {
+        char lead = pendingLead_;
+        pendingLead_ = 0;
+        if (static_cast<unsigned char>(key) >= 0x40) {
+            InsertTyped(std::string{lead, key});
+            return;
+        }
     }
-    if (key == '\b') {
-        if (!caption_.empty()) SetCaption(caption_.substr(0, caption_.size() - 1));
-    } else if (static_cast<unsigned char>(key) >= 0x20 || key < 0) {
-        if (maxLength_ <= 0 || static_cast<int>(caption_.size()) < maxLength_) SetCaption(caption_ + key);
-    }
+    if (key == '\b') EraseBack();
+    else if (IsLeadByte(key)) pendingLead_ = key;
+    else if (static_cast<unsigned char>(key) >= 0x20) InsertTyped(std::string(1, key));
+}
+
+void TCustomEdit::InsertTyped(const std::string& ch) {
+    size_t start = static_cast<size_t>(SelStart()), length = static_cast<size_t>(SelLength());
+    // A character that does not fit is refused whole, never cut to its first byte.
+    if (maxLength_ > 0 && caption_.size() - length + ch.size() > static_cast<size_t>(maxLength_)) return;
+    ReplaceRange(start, length, ch);
+}
+
+void TCustomEdit::EraseBack() {
+    if (SelLength() > 0) ReplaceRange(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()), "");
+    else if (caret_ > 0) ReplaceRange(PrevCharStart(caption_, caret_), caret_ - PrevCharStart(caption_, caret_), "");
+}
+
+void TCustomEdit::EraseForward() {
+    if (SelLength() > 0) ReplaceRange(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength()), "");
+    else if (caret_ < caption_.size()) ReplaceRange(caret_, CharLengthAt(caption_, caret_), "");
 }
 
 VEL_DEFINE_COMPONENT(TEdit, (void)b)
@@ -106,6 +212,11 @@ VEL_DEFINE_COMPONENT(TMemo,
 TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {
     width_ = 185;
     height_ = 89;
+}
+
+void TMemo::DoEnter() {
+    allSelected_ = true;
+    TWinControl::DoEnter();
 }
 
 void TMemo::KeyPress(char& key) {

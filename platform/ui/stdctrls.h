@@ -1,5 +1,6 @@
 #pragma once
 // Standard controls: labels, edits, memos, buttons, check boxes, panels and group boxes.
+#include <algorithm>
 #include <string>
 
 #include "platform/graphics/bitmap.h"
@@ -32,6 +33,9 @@ private:
     bool transparent_ = false;
 };
 
+// A single-line edit. Its text is bytes of the screen's code page; the caret and the selection
+// are byte offsets that never fall inside a double-byte character, and MaxLength counts bytes.
+// The selection runs from an anchor to the caret, as Shift with the arrows makes it.
 class VEL_API TCustomEdit : public TWinControl {
     VEL_CLASS(TCustomEdit, TWinControl)
 public:
@@ -42,21 +46,54 @@ public:
     void SetMaxLength(int value) { maxLength_ = value; }
     bool Modified() const { return modified_; }
     void SetModified(bool value) { modified_ = value; }
-    void SelectAll() {}
+
+    int SelStart() const { return static_cast<int>(std::min(anchor_, caret_)); }
+    void SetSelStart(int value);
+    int SelLength() const { return static_cast<int>(anchor_ > caret_ ? anchor_ - caret_ : caret_ - anchor_); }
+    void SetSelLength(int value);
+    std::string SelText() const { return caption_.substr(static_cast<size_t>(SelStart()), static_cast<size_t>(SelLength())); }
+    // Replaces the selection as pasting would; what MaxLength leaves no room for is cut at a
+    // whole character.
+    void SetSelText(const std::string& text);
+    void SelectAll();
+    // The caret or the selection as the mouse puts it.
+    virtual void PlaceCaret(int start, int length);
+    int CaretPos() const { return static_cast<int>(caret_); }
+
+    // The program's own text: a wholly selected text stays wholly selected (a date field's
+    // blank mask put in on entering still gives way to the first key); otherwise the caret
+    // goes where typing would carry on.
+    void SetCaption(const std::string& text) override;
     void TypeText(const std::string& text) override;
+    void KeyDown(uint16_t& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     // Entering an edit selects its text, so the first key typed replaces it.
     void DoEnter() override;
-    bool AllSelected() const { return allSelected_; }
 
     TNotifyEvent OnChange;
 
 protected:
     void TextChanged() override;
-    bool allSelected_ = false;
+    // Where the caret rests after the program or a whole typed text replaced the text.
+    virtual size_t RestingCaret() const { return caption_.size(); }
+    // The caret's next place to the right or the left of `from`.
+    virtual size_t StepCaret(size_t from, bool right) const;
+    // One typed character (one or two bytes) at the caret, over the selection.
+    virtual void InsertTyped(const std::string& ch);
+    // Backspace and Delete.
+    virtual void EraseBack();
+    virtual void EraseForward();
+    void MoveCaret(size_t to, bool extend);
+    void Select(size_t anchor, size_t caret) { anchor_ = anchor; caret_ = caret; }
+    // Replaces bytes [start, start + length) and leaves the caret after the new bytes.
+    void ReplaceRange(size_t start, size_t length, const std::string& with);
+
     bool readOnly_ = false;
     int maxLength_ = 0;
     bool modified_ = false;
+    size_t anchor_ = 0;
+    size_t caret_ = 0;
+    char pendingLead_ = 0;  // the first byte of a double-byte character being typed
 };
 
 class VEL_API TEdit : public TCustomEdit {
@@ -77,8 +114,13 @@ public:
     // The caret stays at the end of the text: its line is the last line (0-based).
     int CaretLine() const { return lines_.Count() > 0 ? lines_.Count() - 1 : 0; }
     void KeyPress(char& key) override;
+    // The single-line caret keys do not apply to lines.
+    void KeyDown(uint16_t& key, TShiftState shift) override { TWinControl::KeyDown(key, shift); }
+    // Entering a memo selects its lines, so the first key typed replaces them.
+    void DoEnter() override;
 
 private:
+    bool allSelected_ = false;
     TStringList lines_;
     bool wantReturns_ = true;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/system/inifile.h"
 #include "platform/text/codepage.h"
+#include "platform/text/dbcs.h"
 #include "platform/text/json.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/menus.h"
@@ -173,6 +174,23 @@ void ScriptPlayer::Execute(const std::string& line) {
             // So does Space, which ticks check boxes and presses buttons.
             if (key == vel::VK_SPACE && shift == 0) app.PostChar(*control, ' ');
         }
+    } else if (cmd == "caret") {
+        // A click or a drag of the mouse inside an edit: the caret, or the selection, in
+        // characters as the screen shows them (a double-byte character counts one).
+        auto* edit = dynamic_cast<vel::TCustomEdit*>(Resolve(name));
+        if (!edit) throw vel::Exception(name + " holds no caret");
+        std::istringstream numbers(rest);
+        long start = -1, length = 0;
+        if (!(numbers >> start) || start < 0 || (!(numbers >> length) && !numbers.eof()) || length < 0 ||
+            start > (1 << 20) || length > (1 << 20))
+            throw vel::Exception("caret needs NAME START [LENGTH]");
+        Focus(name);
+        app.PostCallback([edit, start, length] {
+            const std::string& text = edit->Caption();
+            size_t from = vel::ByteOffsetOfChar(text, static_cast<size_t>(start));
+            size_t to = vel::ByteOffsetOfChar(text, static_cast<size_t>(start + length));
+            edit->PlaceCaret(static_cast<int>(from), static_cast<int>(to - from));
+        });
     } else if (cmd == "click") {
         vel::TComponent* target = Resolve(name);
         // A menu item is clicked as a person picks it from its open menu.

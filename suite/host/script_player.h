@@ -3,6 +3,9 @@
 // going through the form's message queue as a person's would. The player is also the
 // host's presenter: it prints dialogs and answers them, and it feeds its next command from
 // inside modal loops.
+// Among the commands: "type NAME TEXT" types key by key at the caret, "key NAME Home Shift+End"
+// presses keys, and "caret NAME START [LENGTH]" clicks the caret into an edit, or drags a
+// selection, counting characters as the screen shows them (a double-byte character is one).
 #include <deque>
 #include <functional>
 #include <istream>

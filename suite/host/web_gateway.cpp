@@ -114,6 +114,10 @@ std::string InputLine(const httplib::Request& req) {
     if ((op == "type" || op == "set") && named) return op + " " + n + " " + text;
     if (op == "key" && named && std::regex_match(text, keys)) return "key " + n + " " + text;
     if (op == "select" && named && number()) return "select " + n + " #" + index;
+    // The caret a click put into an edit, or the selection a drag or double click made there.
+    std::string start = req.get_param_value("start"), length = req.get_param_value("length");
+    auto count = [](const std::string& v) { return !v.empty() && v.size() < 6 && v.find_first_not_of("0123456789") == std::string::npos; };
+    if (op == "caret" && named && count(start) && count(length)) return "caret " + n + " " + start + " " + length;
     if (op == "page" && named && number()) return "page " + n + " " + index;
     if (op == "answer" && std::regex_match(n, button)) return "answer " + n;
     if (op == "close") return "close";

@@ -18,8 +18,8 @@
 //                          policy, CSV as an attachment
 //   GET  /api/state        the form's latest state (see web_session.h); null before a program
 //   GET  /api/events       the states as Server-Sent Events
-//   POST /api/input        op (click|dblclick|type|set|key|select|page|answer|close|pick|date), name,
-//                          text, index; answers the state after the input was processed
+//   POST /api/input        op (click|dblclick|type|set|key|caret|select|page|answer|close|pick|date),
+//                          name, text, index, start and length (caret); answers the state after the input was processed
 //   GET  /api/open/TOKEN   a file the session's module opened (a report), to that session only
 //   POST /api/signout      ends the session and its processes
 // Sessions are kept by an HttpOnly SameSite=Strict cookie; every POST but the sign-in carries

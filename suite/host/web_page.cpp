@@ -78,6 +78,8 @@ function render(state) {
   if (state.seq && state.seq <= lastSeq) return;
   lastSeq = state.seq || lastSeq;
   renderForm(state.form);
+  // A dialog or a window of the host is the top layer: the form under it takes no keys or clicks.
+  $("stage").inert = !!(state.dialog || state.window);
   showDialog(state.dialog);
   showWindow(state.window);
   if (state.popup) showPopup(state.popup);

@@ -60,6 +60,16 @@ function showDialog(d) {
   m.style.display = "flex";
   if (!m.contains(document.activeElement) && btns.firstChild) btns.firstChild.focus();
 }
+// The dialog keeps the keyboard while it is up: Tab goes round its buttons, and a click beside
+// them leaves the focus where it was.
+$("modal").addEventListener("keydown", ev => {
+  const buttons = Array.from($("mbtns").children);
+  if (ev.key !== "Tab" || !buttons.length) return;
+  ev.preventDefault();
+  const at = buttons.indexOf(document.activeElement), n = buttons.length;
+  buttons[at < 0 ? 0 : (at + (ev.shiftKey ? n - 1 : 1)) % n].focus();
+});
+$("modal").addEventListener("mousedown", ev => { if (!ev.target.closest("button")) ev.preventDefault(); });
 // A file the module opened (a report) opens in a new tab; the link stays for a blocked pop-up.
 function showOpened(o) {
   const a = el("a", "", o.name);

@@ -115,8 +115,21 @@ function typing(e, rec, chars) {
     const now = e.value.replace(/[\x00-\x1f\x7f]+/g, " "), had = rec.n.caption;
     if (now === had) return;
     e.value = had;
-    if (now.startsWith(had)) input({op: "type", name: rec.n.addr, text: now.slice(had.length)});
-    else input({op: "set", name: rec.n.addr, text: now});
+    if (!chars || rec.kind === "memo") {
+      if (now.startsWith(had)) input({op: "type", name: rec.n.addr, text: now.slice(had.length)});
+      else input({op: "set", name: rec.n.addr, text: now});
+      return;
+    }
+    // The part that changed is selected in the form and typed over, as a person would mend it.
+    let head = 0, tail = 0;
+    while (head < had.length && head < now.length && had[head] === now[head]) head++;
+    while (tail < had.length - head && tail < now.length - head && had[had.length - 1 - tail] === now[now.length - 1 - tail]) tail++;
+    const added = now.slice(head, now.length - tail), sel = e.velSel;
+    // Where the form's own caret already stands nothing is sent for it: keys still on their way
+    // move that caret on, and the text goes in behind them.
+    if (!sel || sel[0] !== head || sel[1] - sel[0] !== had.length - head - tail)
+      input({op: "caret", name: rec.n.addr, start: head, length: had.length - head - tail});
+    input(added ? {op: "type", name: rec.n.addr, text: added} : {op: "key", name: rec.n.addr, text: "Delete"});
   };
   if (chars) e.addEventListener("input", ev => { if (!ev.isComposing) flush(); });
   if (chars) e.addEventListener("compositionend", flush);
@@ -127,6 +140,21 @@ function typing(e, rec, chars) {
     if (text) input({op: "type", name: rec.n.addr, text});
   });
 }
+// A click or a drag inside an edit places its caret or selects: the form gets what the page
+// made of it, in characters, and the next state shows it back.
+function caretClicks(e, rec) {
+  const send = () => {
+    if (document.activeElement !== e || e.selectionStart === null) return;
+    input({op: "caret", name: rec.n.addr, start: e.selectionStart, length: e.selectionEnd - e.selectionStart});
+  };
+  e.addEventListener("mouseup", send);
+  e.addEventListener("dblclick", send);
+}
+// The edit's own caret and selection, shown while the element has the focus.
+function showSelection(field, n) {
+  field.velSel = n.selStart === undefined ? null : [n.selStart, n.selStart + n.selLength, n.selBackward ? "backward" : "forward"];
+  if (field.velSel && document.activeElement === field) field.setSelectionRange(...field.velSel);
+}
 function clicks(e, rec) {
   e.addEventListener("click", ev => { ev.preventDefault(); lastClicked = e; input({op: "click", name: rec.n.addr}); });
 }
@@ -134,12 +162,12 @@ function create(kind, rec) {
   let e;
   switch (kind) {
   case "label": e = el("div", "lbl"); break;
-  case "edit": e = el("input"); e.type = "text"; e.spellcheck = false; typing(e, rec, true); break;
+  case "edit": e = el("input"); e.type = "text"; e.spellcheck = false; typing(e, rec, true); caretClicks(e, rec); break;
   case "memo": e = el("textarea"); typing(e, rec, true); break;
   case "spin": {
     e = el("div", "spin");
     const box = el("input"), up = el("button", "up", "\u25b2"), dn = el("button", "dn", "\u25bc");
-    box.type = "text"; typing(box, rec, true);
+    box.type = "text"; typing(box, rec, true); caretClicks(box, rec);
     up.tabIndex = dn.tabIndex = -1;
     up.addEventListener("click", () => input({op: "key", name: rec.n.addr, text: "Up"}));
     dn.addEventListener("click", () => input({op: "key", name: rec.n.addr, text: "Down"}));
@@ -239,6 +267,7 @@ function update(rec, n, kind) {
   case "edit": case "memo": case "spin":
     if (field.value !== n.caption) field.value = n.caption;
     field.readOnly = !!n.readOnly;
+    if (kind !== "memo") showSelection(field, n);
     if (rec.field) rec.field.style.width = Math.max(0, n.width - 14) + "px";
     break;
   case "button": case "speed": {
@@ -411,7 +440,7 @@ function followFocus() {
   const target = focused.matches("input,select,button,textarea,canvas,.lv") ? focused
     : (focused.querySelector("input,select,button,textarea") || focused);
   if (document.activeElement !== target) target.focus();
-  if (target.tagName === "INPUT" && target.type === "text") target.setSelectionRange(target.value.length, target.value.length);
+  if (target.velSel) target.setSelectionRange(...target.velSel);
 }
 )VELJS";
 }

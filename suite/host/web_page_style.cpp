@@ -52,9 +52,10 @@ select.c{border:1px solid #7a7a7a;background:#fff}
 .lv th{background:#e6e3dc;font-weight:normal}
 .lv tr.sel{background:#36f;color:#fff}
 canvas.c{outline:none}
-.layer{position:fixed;inset:0;background:rgba(0,0,0,.3);display:none;align-items:center;justify-content:center}
+.layer{position:fixed;inset:0;z-index:20;background:rgba(0,0,0,.3);display:none;align-items:center;justify-content:center}
 .layer .box{background:#fff;min-width:280px;max-width:640px;border:1px solid #333}
 .layer .btns{padding:8px;display:flex;gap:6px;justify-content:flex-end}
+#modal{z-index:21}
 #modal .text{padding:12px;white-space:pre-wrap}
 #modal .kind{float:left;margin:12px 0 0 12px;font-weight:bold;width:22px;height:22px;border-radius:11px;text-align:center;line-height:22px;color:#fff;background:#36f}
 #modal.error .kind{background:#c00}#modal.warning .kind{background:#c80}#modal.confirmation .kind{background:#090}

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/color.h"
 #include "platform/text/codepage.h"
+#include "platform/text/dbcs.h"
 #include "platform/text/json.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/combo.h"
@@ -159,6 +160,16 @@ void Write(vel::TControl& c, const vel::TFont* parentFont, const vel::TControl* 
     if (auto* edit = dynamic_cast<vel::TCustomEdit*>(&c)) {
         if (edit->ReadOnly()) out += ",\"readOnly\":true";
         if (edit->MaxLength() > 0) out += ",\"maxLength\":" + Num(edit->MaxLength());
+        // The caret and the selection in characters of the page; the text is bytes of the
+        // screen's code page, where a Chinese character takes two.
+        if (!dynamic_cast<vel::TMemo*>(&c)) {
+            const std::string& text = edit->Caption();
+            size_t start = vel::CharCount(text, static_cast<size_t>(edit->SelStart()));
+            size_t end = vel::CharCount(text, static_cast<size_t>(edit->SelStart() + edit->SelLength()));
+            size_t caret = vel::CharCount(text, static_cast<size_t>(edit->CaretPos()));
+            out += ",\"selStart\":" + Num(static_cast<long long>(start)) + ",\"selLength\":" + Num(static_cast<long long>(end - start));
+            if (caret == start && end > start) out += ",\"selBackward\":true";
+        }
     }
     if (auto* speed = dynamic_cast<vel::TSpeedButton*>(&c)) {
         if (!speed->Glyph().Empty()) out += ",\"glyph\":" + shared.Bitmap(speed->Glyph(), speed->NumGlyphs());
