@@ -2,6 +2,7 @@
 
 #include "suite/common/sign_in.h"
 #include "suite/host/client_setup.h"
+#include "suite/host/screen_text.h"
 #include "suite/host/server_link.h"
 
 #include <cstdlib>
@@ -323,7 +324,10 @@ int RunReportCommand(int argc, char** argv) {
             }
             std::this_thread::sleep_for(kPollInterval);
         }
-        std::cout << Text(server.Call("JobOutput", {ref, vel::Variant(o.format)}));
+        std::string output = Text(server.Call("JobOutput", {ref, vel::Variant(o.format)}));
+        // The printed page reads as the person's screen does; the CSV is data and stays as stored.
+        if (o.format == "html") output = ScreenText::OfInstalledClient().ReportPage(output);
+        std::cout << output;
         std::cout.flush();
         return 0;
     } catch (const std::exception& e) {

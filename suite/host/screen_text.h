@@ -20,6 +20,9 @@ public:
     // A dialog's text, drawn in the character set the dialog asks for (GB or Big5), else as
     // the screen's texts.
     std::string DialogToUtf8(const std::string& text, int fontCharset) const;
+    // A report page from the server (UTF-8 markup over the database's simplified texts) as
+    // this screen's person reads it: traditional characters on a Big5 screen, else unchanged.
+    std::string ReportPage(const std::string& utf8Html) const;
 
 private:
     int codePage_;

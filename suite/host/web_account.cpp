@@ -8,6 +8,7 @@
 #include "platform/text/codepage.h"
 #include "suite/host/client_setup.h"
 #include "suite/host/job_commands.h"
+#include "suite/host/screen_text.h"
 #include "suite/host/server_link.h"
 #include "suite/host/web_tree.h"
 
@@ -117,7 +118,9 @@ public:
     std::string Report(const std::string& reference, const std::string& format) {
         vel::Variant row = Call("JobStatus", {vel::Variant(reference)});
         if (!SameUser(Text(Column(row, kUser)), user_)) throw vel::Exception("No job " + reference);
-        return Text(Call("JobOutput", {vel::Variant(reference), vel::Variant(format)}));
+        std::string output = Text(Call("JobOutput", {vel::Variant(reference), vel::Variant(format)}));
+        // The report view reads as the person's screen does; the CSV download is data.
+        return format == "html" ? ScreenText::OfInstalledClient().ReportPage(output) : output;
     }
 
 private:

@@ -106,15 +106,28 @@ GuardedServer::GuardedServer(GuardLimits limits) : limits_(limits) {
     new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     // Refused by its declared length, before the body is read.
     set_payload_max_length(limits_.maxBody);
-    // A request that has arrived whole is the handler's to answer, for as long as it streams;
-    // once it has been answered, the connection owes the next request within the deadline.
-    set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    // Once a request has been answered, the connection owes the next one within the deadline.
+    // A request refused for its size or form ends its connection: what follows it on the wire
+    // (the rest of a refused body) is no request.
+    set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        Arm(Key(req.remote_addr, req.remote_port), true, res.status == 400 || res.status == 413);
+    });
+}
+
+GuardedServer& GuardedServer::Get(const std::string& pattern, Handler handler) {
+    httplib::Server::Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
         Arm(Key(req.remote_addr, req.remote_port), false);
-        return HandlerResponse::Unhandled;
+        handler(req, res);
     });
-    set_logger([this](const httplib::Request& req, const httplib::Response&) {
-        Arm(Key(req.remote_addr, req.remote_port), true);
+    return *this;
+}
+
+GuardedServer& GuardedServer::Post(const std::string& pattern, Handler handler) {
+    httplib::Server::Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+        Arm(Key(req.remote_addr, req.remote_port), false);
+        handler(req, res);
     });
+    return *this;
 }
 
 GuardedServer::~GuardedServer() {
@@ -140,7 +153,7 @@ void GuardedServer::Watch(int port) {
     });
 }
 
-void GuardedServer::Arm(const std::string& key, bool armed) {
+void GuardedServer::Arm(const std::string& key, bool armed, bool endNow) {
     std::lock_guard lock(mutex_);
     auto it = watched_.find(key);
     if (it == watched_.end()) {
@@ -148,7 +161,7 @@ void GuardedServer::Arm(const std::string& key, bool armed) {
         it = watched_.emplace(key, Watched{key.substr(0, key.find(' ')), armed, {}}).first;
     }
     it->second.armed = armed;
-    it->second.deadline = Clock::now() + limits_.requestDeadline;
+    it->second.deadline = endNow ? Clock::now() : Clock::now() + limits_.requestDeadline;
 }
 
 void GuardedServer::Sweep() {

@@ -52,6 +52,10 @@ public:
 
     // The port the server is bound to, once it is; the watchdog starts watching then.
     void Watch(int port);
+    // A request is the handler's once it has arrived whole, body and all, for as long as the
+    // handler (or the stream it starts) takes; these register handlers that say so first.
+    GuardedServer& Get(const std::string& pattern, Handler handler);
+    GuardedServer& Post(const std::string& pattern, Handler handler);
     const GuardLimits& Limits() const { return limits_; }
 
 private:
@@ -62,7 +66,7 @@ private:
     };
     // Connections are named by their peer's address and port, which a request also carries.
     static std::string Key(const std::string& address, int port) { return address + ' ' + std::to_string(port); }
-    void Arm(const std::string& key, bool armed);
+    void Arm(const std::string& key, bool armed, bool endNow = false);
     void Sweep();
 
     GuardLimits limits_;

@@ -123,9 +123,10 @@ TEST_F(VelhostBig5, EveryTextOfThePanelsTheSystemPageAndTheSaveDialogIsTradition
 }
 
 // The program's default footer and sign-off arrive while the form is being set up, before its
-// texts are converted: on a Big5 screen they read traditional all the same, and reach the
-// server's report as the database holds them. A code typed or picked later is converted once.
-TEST_F(VelhostBig5, TheDefaultFooterAndSignOffReadTraditionalAndPrintAsTheDatabaseHoldsThem) {
+// texts are converted: on a Big5 screen they read traditional all the same, reach the server
+// as the database holds them, and the job's printed page shown on that screen reads traditional
+// too. A code typed or picked later is converted once.
+TEST_F(VelhostBig5, TheDefaultFooterAndSignOffReadTraditionalOnScreenAndInTheJobsPage) {
     const std::vector<Shown> defaults = {
         {"edNoteID.Text", "F01"},   {"edNote1.Text", "本表僅供內部使用"}, {"edNote2.Text", "金額單位：元"},
         {"edNote3.Text", ""},       {"edSignInID.Text", "S01"},          {"edSignIn1.Text", "製表"},
@@ -162,8 +163,10 @@ TEST_F(VelhostBig5, TheDefaultFooterAndSignOffReadTraditionalAndPrintAsTheDataba
             "env VEL_ACP=" + std::string(acp) + " VEL_REGISTRY=" + Quote(dir_.File("registry.ini")) + " VEL_SERVER_DB=" +
             Quote(dir_.File("local.db")) + " TMPDIR=" + Quote(dir_.Path()) + " " +
             Quote(std::string(VEL_BIN_DIR) + "/velhost") + " report " + ref[1].str() + " --local --format html --wait 2>&1");
-        for (const char* line : {"<p>本表仅供内部使用</p>", "<p>金额单位：元</p>", "<span>制表：", "<span>审核：", "<span>核准："})
+        // The printed page reads as the screen does: traditional characters, converted once.
+        for (const char* line : {"<p>本表僅供內部使用</p>", "<p>金額單位：元</p>", "<span>製表：", "<span>審覈：", "<span>覈准："})
             EXPECT_NE(html.find(line), std::string::npos) << line << "\n" << html;
+        EXPECT_EQ(html.find("本表仅供内部使用"), std::string::npos) << html;
         std::filesystem::remove(dir_.File("local.db"));
     }
 }

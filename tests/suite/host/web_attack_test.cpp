@@ -155,11 +155,13 @@ TEST(WebCenterAttack, AHugeBodyIsRefusedBeforeItIsRead) {
     big.Send("POST /api/input HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + ds.cookie + "\r\nX-CSRF-Token: " + ds.csrf +
              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 1073741824\r\n\r\n");
     const std::string chunk(1 << 20, 'a');
-    for (int i = 0; i < 64 && big.Send(chunk); ++i) {
-    }
+    auto start = Clock::now();
+    int sent = 0;
+    while (sent < 64 && big.Send(chunk)) ++sent;
     const long growth = RssKb(gateway.Pid()) - before;
     EXPECT_LT(growth, 16 * 1024) << "the gateway grew by " << growth << " kB";
-    EXPECT_TRUE(big.ClosedWithin(8000));
+    EXPECT_TRUE(big.ClosedWithin(8000)) << sent << " MiB sent in "
+                                        << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count() << " ms";
     std::string error;
     EXPECT_LT(PersonsTurn(ds, error), milliseconds(1000));
     EXPECT_EQ(error, "");
@@ -178,10 +180,12 @@ TEST(WebCenterAttack, OpenPagesDoNotTakeTheWorkersOthersNeed) {
                                                &rc);
         ASSERT_EQ(rc, 0) << out;
     }
-    veltest::Gateway gateway(dir);
+    // A short request deadline: a stream, once asked for, is the handler's however long it runs.
+    veltest::Gateway gateway(dir, {"VEL_WEB_REQUEST_SECONDS=2"});
     ASSERT_GT(gateway.Port(), 0);
     Browser ds = At(gateway.Port());
     ASSERT_TRUE(ds.SignIn("DS", "demo"));
+    const auto opened = Clock::now();
 
     std::vector<Browser> sessions;
     std::vector<std::unique_ptr<Socket>> streams;
@@ -204,6 +208,8 @@ TEST(WebCenterAttack, OpenPagesDoNotTakeTheWorkersOthersNeed) {
     // A sign-in starts a process and checks a password: seconds on a busy machine, not the
     // minutes of a queue behind the streams.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    std::this_thread::sleep_until(opened + std::chrono::seconds(3));
+    for (size_t i = 0; i < streams.size(); i += 5) EXPECT_FALSE(streams[i]->ClosedWithin(300)) << "stream " << i << " was cut";
 }
 
 // One user signing in again and again keeps four sessions: each new one ends that user's least
