@@ -2,16 +2,11 @@
 // of their own (127.0.0.2 and up): silent and trickling sockets, bodies too large to keep, many
 // open pages, and one user signing in again and again. While they do, a signed-in person's
 // page and calls answer within a second.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +14,7 @@
 
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,60 +24,19 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using veltest::web::Browser;
 
-long RssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 // A connection to the gateway from `source`, which the test keeps open and feeds by hand.
-struct Socket {
-    int fd = -1;
-    Socket(const std::string& source, int port) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{}, to{};
-        from.sin_family = to.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    ~Socket() {
-        if (fd >= 0) close(fd);
-    }
-    bool Send(const std::string& text) {
-        return fd >= 0 && send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-    }
-    // True when the gateway ended the connection within ms (whatever it answered first).
-    bool ClosedWithin(int ms) {
-        auto deadline = Clock::now() + milliseconds(ms);
-        char buf[4096];
-        while (fd >= 0) {
-            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-            pollfd p{fd, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-            ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return true;
-        }
-        return true;
-    }
+struct Socket : veltest::LoopbackPeer {
+    using LoopbackPeer::LoopbackPeer;
     // The status line of the answer, when one comes within ms.
     std::string StatusLine(int ms) {
-        pollfd p{fd, POLLIN, 0};
-        if (fd < 0 || poll(&p, 1, ms) <= 0) return "";
+        pollfd p{Fd(), POLLIN, 0};
+        if (Fd() < 0 || poll(&p, 1, ms) <= 0) return "";
         char buf[4096];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = recv(Fd(), buf, sizeof buf, 0);
         std::string got = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
         return got.substr(0, got.find("\r\n"));
     }
 };
-
-std::string Source(int n) { return "127.0.0." + std::to_string(n); }
 
 Browser At(int port) {
     Browser b;
@@ -116,9 +71,9 @@ TEST(WebCenterAttack, SilentAndTricklingSocketsAreEndedAndHoldNoOneUp) {
     ASSERT_TRUE(ds.SignIn("DS", "demo"));
 
     std::vector<std::unique_ptr<Socket>> silent, trickling;
-    for (int i = 0; i < 64; ++i) silent.push_back(std::make_unique<Socket>(Source(2 + i % 4), gateway.Port()));
+    for (int i = 0; i < 64; ++i) silent.push_back(std::make_unique<Socket>(veltest::LoopbackSource(2 + i % 4), gateway.Port()));
     for (int i = 0; i < 16; ++i) {
-        trickling.push_back(std::make_unique<Socket>(Source(6 + i % 2), gateway.Port()));
+        trickling.push_back(std::make_unique<Socket>(veltest::LoopbackSource(6 + i % 2), gateway.Port()));
         trickling.back()->Send("GET / HTTP/1.1\r\n");
     }
     std::atomic<bool> stop{false};
@@ -150,15 +105,15 @@ TEST(WebCenterAttack, AHugeBodyIsRefusedBeforeItIsRead) {
     ASSERT_GT(gateway.Port(), 0);
     Browser ds = At(gateway.Port());
     ASSERT_TRUE(ds.SignIn("DS", "demo"));
-    const long before = RssKb(gateway.Pid());
-    Socket big(Source(2), gateway.Port());
+    const long before = veltest::ResidentKb(gateway.Pid());
+    Socket big(veltest::LoopbackSource(2), gateway.Port());
     big.Send("POST /api/input HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + ds.cookie + "\r\nX-CSRF-Token: " + ds.csrf +
              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 1073741824\r\n\r\n");
     const std::string chunk(1 << 20, 'a');
     auto start = Clock::now();
     int sent = 0;
     while (sent < 64 && big.Send(chunk)) ++sent;
-    const long growth = RssKb(gateway.Pid()) - before;
+    const long growth = veltest::ResidentKb(gateway.Pid()) - before;
     EXPECT_LT(growth, 16 * 1024) << "the gateway grew by " << growth << " kB";
     EXPECT_TRUE(big.ClosedWithin(8000)) << sent << " MiB sent in "
                                         << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count() << " ms";
@@ -192,11 +147,11 @@ TEST(WebCenterAttack, OpenPagesDoNotTakeTheWorkersOthersNeed) {
     for (int i = 0; i < 10; ++i) {
         Browser b = At(gateway.Port());
         ASSERT_TRUE(b.SignIn("U" + std::to_string(1 + i % 3), "pw")) << i;
-        for (int page = 0; page < 2; ++page) streams.push_back(OpenStream(b, Source(2 + i)));
+        for (int page = 0; page < 2; ++page) streams.push_back(OpenStream(b, veltest::LoopbackSource(2 + i)));
         sessions.push_back(b);
     }
     for (auto& s : streams) EXPECT_EQ(s->StatusLine(5000), "HTTP/1.1 200 OK");
-    auto third = OpenStream(sessions[0], Source(2));
+    auto third = OpenStream(sessions[0], veltest::LoopbackSource(2));
     EXPECT_EQ(third->StatusLine(5000), "HTTP/1.1 429 Too Many Requests");
 
     std::string error;
@@ -241,7 +196,7 @@ TEST(WebCenterAttack, AGuesserIsTurnedAwayAtItsAddressAndThePersonSignsIn) {
     veltest::Gateway gateway(dir);
     ASSERT_GT(gateway.Port(), 0);
     auto guess = [&](const std::string& password) {
-        Socket s(Source(2), gateway.Port());
+        Socket s(veltest::LoopbackSource(2), gateway.Port());
         const std::string body = "user=DS&password=" + password;
         s.Send("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nX-Requested-With: velweb\r\n"
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +

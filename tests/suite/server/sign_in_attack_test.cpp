@@ -1,16 +1,11 @@
 // Anonymous clients against the server's door, on loopback, each from addresses of its own
 // (127.0.0.2 and up) while the people it must not hurt come from 127.0.0.1: sockets that never
 // sign in, guessed passwords, and user names built to cost memory.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +18,7 @@
 #include "suite/server/auth.h"
 #include "suite/server/server_store.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/loopback_peer.h"
 
 using vel::Variant;
 namespace net = vel::net;
@@ -30,13 +26,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
-
-long RssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 std::string CallFrame(uint32_t seq, const char* name, std::vector<Variant> args) {
     net::Message m;
@@ -48,54 +37,21 @@ std::string CallFrame(uint32_t seq, const char* name, std::vector<Variant> args)
 }
 
 // A raw client whose connection comes from `source` (any address of 127.0.0.0/8).
-struct Stranger {
-    int fd = -1;
-    Stranger(const std::string& source, int port) {
-        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    ~Stranger() {
-        if (fd >= 0) close(fd);
-    }
-    bool Send(const std::string& bytes) { return fd >= 0 && net::SendAll(fd, bytes.data(), bytes.size()); }
+struct Stranger : veltest::LoopbackPeer {
+    using LoopbackPeer::LoopbackPeer;
     // The next reply, or nothing when the connection ended or none came within ms.
     std::optional<net::Message> Reply(int ms) {
-        pollfd p{fd, POLLIN, 0};
-        if (fd < 0 || poll(&p, 1, ms) <= 0) return std::nullopt;
+        pollfd p{Fd(), POLLIN, 0};
+        if (Fd() < 0 || poll(&p, 1, ms) <= 0) return std::nullopt;
         std::string payload;
-        if (net::ReadFrame(fd, payload) != net::FrameStatus::Ok) return std::nullopt;
+        if (net::ReadFrame(Fd(), payload) != net::FrameStatus::Ok) return std::nullopt;
         return net::DecodePayload(payload);
-    }
-    // True when the server ended the connection within ms (replies before the end are read).
-    bool ClosedWithin(int ms) {
-        auto deadline = Clock::now() + milliseconds(ms);
-        char buf[4096];
-        while (fd >= 0) {
-            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-            pollfd p{fd, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
-            if (recv(fd, buf, sizeof buf, 0) <= 0) return true;
-        }
-        return true;
     }
     std::optional<net::Message> SignIn(const std::string& user, const std::string& secret, const char* kind) {
         Send(CallFrame(1, net::kSignInCall, {Variant(user), Variant(secret), Variant(kind)}));
         return Reply(10000);
     }
 };
-
-std::string Source(int n) { return "127.0.0." + std::to_string(n); }
 
 // How long a signed-in user's call takes, and a new sign-in from 127.0.0.1 with its first call.
 struct Timings {
@@ -145,7 +101,7 @@ TEST_F(SignInAttack, SocketsThatNeverSignInHoldNoOnesPlace) {
     Variant dsServer = ds.AppServer();
 
     std::vector<std::unique_ptr<Stranger>> strangers;
-    for (int i = 0; i < 300; ++i) strangers.push_back(std::make_unique<Stranger>(Source(2 + i % 2), server.Port()));
+    for (int i = 0; i < 300; ++i) strangers.push_back(std::make_unique<Stranger>(veltest::LoopbackSource(2 + i % 2), server.Port()));
     std::atomic<bool> stop{false};
     std::thread nagging([&] {
         // A refused call from each every 200 ms: activity that must not count before sign-in.
@@ -194,7 +150,7 @@ TEST_F(SignInAttack, SocketsThatNeverSignInHoldNoOnesPlace) {
 TEST_F(SignInAttack, GuessedPasswordsCostTheGuesserAndNotTheUser) {
     // A long sign-in deadline, so that what closes the guesser is its failures.
     ServerProcess server(":memory:", {"--sign-in-timeout", "60"});
-    Stranger guesser(Source(2), server.Port());
+    Stranger guesser(veltest::LoopbackSource(2), server.Port());
     std::vector<milliseconds> waits;
     for (int i = 0; i < 5; ++i) {
         auto start = Clock::now();
@@ -207,7 +163,7 @@ TEST_F(SignInAttack, GuessedPasswordsCostTheGuesserAndNotTheUser) {
     EXPECT_TRUE(guesser.ClosedWithin(2000)) << "the connection stays open after five failures";
 
     // The right password from the guesser's address is now refused unchecked...
-    Stranger again(Source(2), server.Port());
+    Stranger again(veltest::LoopbackSource(2), server.Port());
     auto locked = again.SignIn("DS", "demo", "password");
     ASSERT_TRUE(locked);
     EXPECT_NE(locked->error.find("too many failed sign-ins"), std::string::npos) << locked->error;
@@ -228,7 +184,7 @@ TEST_F(SignInAttack, GuessedPasswordsCostTheGuesserAndNotTheUser) {
     for (int k = 0; k < 4; ++k)
         sprayers.emplace_back([&, k] {
             for (int round = 0; round < 2; ++round) {
-                Stranger s(Source(3), server.Port());
+                Stranger s(veltest::LoopbackSource(3), server.Port());
                 for (int i = 0; i < 5; ++i) {
                     auto r = s.SignIn("NOBODY" + std::to_string(k * 100 + round * 10 + i), "x", "password");
                     if (r && r->error.find("from this address") != std::string::npos) ++refusedUnchecked;
@@ -254,13 +210,13 @@ TEST_F(SignInAttack, SprayedUserNamesCostNoMemory) {
     ConnectTo(ds, server.Port());
     Variant dsServer = ds.AppServer();
     dsServer.Call("SQLType");
-    const long before = RssKb(server.Pid());
+    const long before = veltest::ResidentKb(server.Pid());
 
     std::vector<std::thread> sprayers;
     for (int a = 0; a < 8; ++a)
         sprayers.emplace_back([&, a] {
             for (int c = 0; c < 4; ++c) {
-                Stranger s(Source(10 + a), server.Port());
+                Stranger s(veltest::LoopbackSource(10 + a), server.Port());
                 for (int i = 0; i < 5; ++i) s.SignIn(std::string(60000, static_cast<char>('A' + (a * 20 + c * 5 + i) % 26)) + std::to_string(i), "t", "ticket");
             }
         });
@@ -268,7 +224,7 @@ TEST_F(SignInAttack, SprayedUserNamesCostNoMemory) {
     EXPECT_EQ(dsServer.Call("SQLType").ToString(), "1");
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
     for (auto& t : sprayers) t.join();
-    const long growth = RssKb(server.Pid()) - before;
+    const long growth = veltest::ResidentKb(server.Pid()) - before;
     EXPECT_LT(growth, 16 * 1024) << "the server grew by " << growth << " kB";
 
     // The gate itself: names from ten times as many places as it remembers.
