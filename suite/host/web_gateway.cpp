@@ -20,9 +20,9 @@
 #include "platform/system/registry_store.h"
 #include "runtime/vantrel_ini.h"
 #include "suite/common/http_compression.h"
+#include "suite/common/http_guard.h"
 #include "suite/host/gzip_stream.h"
 #include "suite/host/web_center_page.h"
-#include "suite/host/web_guard.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_processes.h"
 #include "suite/host/web_tree.h"
@@ -264,10 +264,10 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     };
     const std::string gone = "The program of this session has ended";
 
-    web::GuardedServer http(web::GuardLimitsFromEnvironment());
+    velsuite::GuardedServer http(velsuite::GuardLimitsFromEnvironment());
     std::map<const Session*, int> streams;  // under sessionsMutex, as are the two below
     std::set<std::string> signingFrom;
-    web::FailureCounter signInFailures;
+    velsuite::FailureCounter signInFailures;
     // Headers and body go out in separate writes; without this a small answer waits for the
     // browser's delayed acknowledgement (tens of milliseconds a click).
     http.set_tcp_nodelay(true);

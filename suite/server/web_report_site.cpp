@@ -17,6 +17,7 @@
 #include "platform/system/inifile.h"
 #include "platform/text/codepage.h"
 #include "suite/common/http_compression.h"
+#include "suite/common/http_guard.h"
 #include "suite/server/cost_difference_report.h"
 #include "suite/server/data_text.h"
 #include "suite/server/html_text.h"
@@ -279,18 +280,29 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The site's limits: a request must arrive whole within the timeout, however slowly it comes
+// (the per-read timeout alone lets a socket trickle one line at a time for ever), a few
+// connections from one address wait at once, and no request bodies.
+velsuite::GuardLimits SiteLimits(const WebReportOptions& options) {
+    velsuite::GuardLimits limits;
+    limits.requestDeadline = std::chrono::milliseconds(std::max(1, options.timeoutMs));
+    limits.connectionsPerAddress = std::max(2, options.maxConnections / 2);
+    limits.maxBody = 1024;
+    return limits;
+}
+
 struct WebReportSite::Impl {
+    explicit Impl(const WebReportOptions& o) : options(o), http(SiteLimits(o)) {}
     std::shared_ptr<ServerStore> store;
     WebReportOptions options;
-    httplib::Server http;
+    velsuite::GuardedServer http;
     std::thread thread;
 };
 
 WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOptions options)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_unique<Impl>(options)) {
     impl_->store = std::move(store);
-    impl_->options = options;
-    httplib::Server& http = impl_->http;
+    velsuite::GuardedServer& http = impl_->http;
     const int connections = std::max(1, options.maxConnections);
     http.new_task_queue = [connections] { return new Workers(connections); };
     const time_t sec = options.timeoutMs / 1000, usec = (options.timeoutMs % 1000) * 1000;
@@ -298,8 +310,6 @@ WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOption
     http.set_write_timeout(sec, usec);
     http.set_keep_alive_timeout(std::max<time_t>(1, sec));
     http.set_keep_alive_max_count(20);
-    // The site takes no request bodies.
-    http.set_payload_max_length(1024);
     velsuite::AnswerInGzip(http);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
@@ -336,6 +346,7 @@ int WebReportSite::Listen() {
     int port = o.port == 0 ? impl_->http.bind_to_any_port(o.address)
                            : (impl_->http.bind_to_port(o.address, o.port) ? o.port : -1);
     if (port <= 0) throw vel::Exception("Cannot listen for the web report site on " + o.address + ":" + std::to_string(o.port));
+    impl_->http.Watch(port);
     return port;
 }
 

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "suite/server/server_store.h"
 #include "suite/server/web_report_site.h"
 #include "tests/suite/server/server_process.h"
+#include "tests/support/loopback_peer.h"
 
 
 using vel::Variant;
@@ -333,6 +336,36 @@ TEST_F(WebReportSite, RefusesMalformedAndOversizedRequestsAndStaysUp) {
     }
     Variant row = s.Call("JobStatus", {Variant(ref)});
     EXPECT_EQ(row[row.LowBound() + 4].ToString(), "done") << "the application server too";
+}
+
+// Eighty-seven sockets from one address trickling a header line every 300 ms, which no per-read
+// timeout ends: beyond the address's share they are closed at once, the rest at the request
+// timeout (1 s here), and a report asked for meanwhile from elsewhere answers within a second.
+TEST_F(WebReportSite, TricklingSocketsHoldNoWorkerPastTheTimeout) {
+    std::string ref = FinishedJob(CostJob("DS"));
+    std::vector<std::unique_ptr<veltest::LoopbackPeer>> slow;
+    for (int i = 0; i < 87; ++i) {
+        slow.push_back(std::make_unique<veltest::LoopbackPeer>(veltest::LoopbackSource(2), Site()));
+        slow.back()->Send("GET /Server/ReportView.aspx HTTP/1.1\r\n");
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (int line = 0; !stop; ++line) {
+            for (auto& s : slow) s->Send("X-Line-" + std::to_string(line) + ": a\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto start = std::chrono::steady_clock::now();
+    HttpAnswer a = Get(Site(), Address(ref));
+    auto took = std::chrono::steady_clock::now() - start;
+    int closed = 0;
+    for (auto& s : slow) closed += s->ClosedWithin(3000) ? 1 : 0;
+    stop = true;
+    trickle.join();
+    EXPECT_EQ(a.status, 200) << a.body.substr(0, 200);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(closed, 87);
 }
 
 TEST_F(WebReportSite, EscapesEveryText) {

@@ -1,4 +1,4 @@
-#include "suite/host/web_guard.h"
+#include "suite/common/http_guard.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
-namespace velhost::web {
+namespace velsuite {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -171,15 +172,23 @@ void GuardedServer::Sweep() {
     {
         std::lock_guard lock(mutex_);
         std::set<std::string> present;
-        std::map<std::string, int> perAddress;
+        // Per address, the connections waiting for a request, by how long they have waited.
+        std::map<std::string, std::vector<std::pair<Clock::time_point, const Accepted*>>> waiting;
         for (const Accepted& a : open) {
             const std::string key = Key(a.address, a.port);
             present.insert(key);
             auto [it, fresh] = watched_.emplace(key, Watched{a.address, true, now + limits_.requestDeadline});
-            // Beyond its address's share, a connection that has not been served yet goes at
-            // once; one person's tabs and clicks stay far below it.
-            bool beyondShare = ++perAddress[a.address] > limits_.connectionsPerAddress && it->second.armed;
-            if (beyondShare || (it->second.armed && it->second.deadline <= now)) overdue.push_back(a);
+            if (!it->second.armed) continue;
+            if (it->second.deadline <= now) overdue.push_back(a);
+            else waiting[a.address].emplace_back(it->second.deadline, &a);
+        }
+        // Beyond its address's share the longest waiting go first: a person's requests arrive
+        // whole at once, a hoarder's sockets are the ones that wait.
+        for (auto& [address, list] : waiting) {
+            if (list.size() <= static_cast<size_t>(limits_.connectionsPerAddress)) continue;
+            std::sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (size_t i = 0; i < list.size() - static_cast<size_t>(limits_.connectionsPerAddress); ++i)
+                overdue.push_back(*list[i].second);
         }
         for (auto it = watched_.begin(); it != watched_.end();)
             it = present.count(it->first) ? std::next(it) : watched_.erase(it);
@@ -192,4 +201,4 @@ void GuardedServer::Sweep() {
     }
 }
 
-}  // namespace velhost::web
+}  // namespace velsuite

@@ -1,10 +1,11 @@
 #pragma once
-// What keeps a few anonymous sockets from holding the work center: each connection must
-// deliver a whole request (head and body) within a deadline of the accept or of its previous
-// answer, however slowly it trickles; one address holds a bounded number of connections at
-// once; bodies are refused by their declared length before they are read; and the worker pool
-// is sized for every signed-in session's event streams plus a margin, so open pages never
-// take the workers that sign-ins and clicks need.
+// What keeps a few anonymous sockets from holding an HTTP listener of the suite (the work
+// center, the web report site): each connection must deliver a whole request (head and body)
+// within a deadline of the accept or of its previous answer, however slowly it trickles; one
+// address holds a bounded number of connections waiting for a request; bodies are refused by
+// their declared length before they are read; and the work center's worker pool is sized for
+// every session's event streams plus a margin, so open pages never take the workers that
+// sign-ins and clicks need.
 #include <httplib.h>
 
 #include <chrono>
@@ -15,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace velhost::web {
+namespace velsuite {
 
 struct GuardLimits {
     std::chrono::milliseconds requestDeadline{10000};  // VEL_WEB_REQUEST_SECONDS
@@ -39,7 +40,7 @@ private:
     std::map<std::string, Entry> entries_;
 };
 
-// Reads VEL_WEB_REQUEST_SECONDS (a positive number of seconds) over the defaults.
+// The work center's: VEL_WEB_REQUEST_SECONDS (a positive number of seconds) over the defaults.
 GuardLimits GuardLimitsFromEnvironment();
 
 // The gateway's HTTP server with those limits. The library accepts connections on its own, so
@@ -78,4 +79,4 @@ private:
     std::thread watchdog_;
 };
 
-}  // namespace velhost::web
+}  // namespace velsuite
