@@ -36,10 +36,12 @@ async function post(url, params, extra) {
   if (csrf) headers["X-CSRF-Token"] = csrf;
   return fetch(url, {method: "POST", headers, body: new URLSearchParams(params), credentials: "same-origin"});
 }
-// Inputs go one after the other, in the order the person made them.
-let queue = Promise.resolve();
+// Inputs go one after the other, in the order the person made them. `inFlight` counts those
+// whose answer has not been shown yet: until then the page's picture of the form is behind it.
+let queue = Promise.resolve(), inFlight = 0;
 function input(params) {
-  queue = queue.then(() => send(params)).catch(() => {});
+  inFlight++;
+  queue = queue.then(() => send(params)).catch(() => {}).finally(() => { inFlight--; });
   return queue;
 }
 async function send(params) {

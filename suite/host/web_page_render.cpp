@@ -126,8 +126,10 @@ function typing(e, rec, chars) {
     while (tail < had.length - head && tail < now.length - head && had[had.length - 1 - tail] === now[now.length - 1 - tail]) tail++;
     const added = now.slice(head, now.length - tail), sel = e.velSel;
     // Where the form's own caret already stands nothing is sent for it: keys still on their way
-    // move that caret on, and the text goes in behind them.
-    if (!sel || sel[0] !== head || sel[1] - sel[0] !== had.length - head - tail)
+    // move that caret on, and the text goes in behind them. While inputs are on their way the
+    // page's picture is behind the form, and the form's caret (moved only by what the person
+    // sent) is where the text belongs.
+    if (inFlight === 0 && (!sel || sel[0] !== head || sel[1] - sel[0] !== had.length - head - tail))
       input({op: "caret", name: rec.n.addr, start: head, length: had.length - head - tail});
     input(added ? {op: "type", name: rec.n.addr, text: added} : {op: "key", name: rec.n.addr, text: "Delete"});
   };

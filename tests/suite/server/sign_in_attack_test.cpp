@@ -225,7 +225,10 @@ TEST_F(SignInAttack, SprayedUserNamesCostNoMemory) {
     EXPECT_LT(Clock::now() - start, milliseconds(1000));
     for (auto& t : sprayers) t.join();
     const long growth = veltest::ResidentKb(server.Pid()) - before;
+#if !defined(__SANITIZE_ADDRESS__)
+    // (A sanitized server keeps freed memory in quarantine, so its size says nothing here.)
     EXPECT_LT(growth, 16 * 1024) << "the server grew by " << growth << " kB";
+#endif
 
     // The gate itself: names from ten times as many places as it remembers.
     auto store = std::make_shared<velserver::ServerStore>(":memory:");
