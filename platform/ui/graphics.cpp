@@ -1,7 +1,5 @@
 #include "platform/ui/graphics.h"
 
-#include <cstdlib>
-
 namespace vel {
 
 VEL_DEFINE_PERSISTENT(TFont,
@@ -26,10 +24,22 @@ bool TFont::operator==(const TFont& other) const {
            style == other.style;
 }
 
+namespace {
+// A height read from a stored scheme may be anything; no screen shows more than this.
+constexpr long long kTallestFontPixels = 32767;
+// Widths stay far enough inside an int that a control's position can still be added.
+constexpr long long kWidestText = 1 << 28;
+
+int FontPixels(const TFont& font) {
+    long long px = font.height < 0 ? -static_cast<long long>(font.height) : font.height;
+    return static_cast<int>(px < kTallestFontPixels ? px : kTallestFontPixels);
+}
+}  // namespace
+
 int MeasureTextWidth(const std::string& text, const TFont& font) {
-    int px = std::abs(font.height);
+    int px = FontPixels(font);
     int narrow = (px + 1) / 2;
-    int width = 0;
+    long long width = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x81 && i + 1 < text.size()) {
@@ -38,11 +48,12 @@ int MeasureTextWidth(const std::string& text, const TFont& font) {
         } else {
             width += narrow;
         }
+        if (width > kWidestText) return static_cast<int>(kWidestText);
     }
-    return width;
+    return static_cast<int>(width);
 }
 
-int MeasureTextHeight(const TFont& font) { return std::abs(font.height) + 2; }
+int MeasureTextHeight(const TFont& font) { return FontPixels(font) + 2; }
 
 void TCanvas::FillRect(const TRect& r) { ops_.push_back(DrawOp{DrawOp::FillRect, r, brushColor, {}, {}, {}}); }
 void TCanvas::FrameRect(const TRect& r) { ops_.push_back(DrawOp{DrawOp::FrameRect, r, penColor, {}, {}, {}}); }

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts and the recording canvas. Painting is recorded as drawing operations so that
 // layout and painting rules can be checked exactly and replayed by a renderer.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ public:
     TColor color = clWindowText;
     int style = 0;
 
-    int Size() const { return (-height * 72 + 48) / 96; }
-    void SetSize(int points) { height = -(points * 96 + 36) / 72; }
+    // Worked in 64 bits and held to an int: a size read from a stored scheme may be anything.
+    int Size() const { return ClampToInt((-static_cast<long long>(height) * 72 + 48) / 96); }
+    void SetSize(int points) { height = ClampToInt(-(static_cast<long long>(points) * 96 + 36) / 72); }
     void Assign(const TFont& other);
     bool operator==(const TFont& other) const;
+
+private:
+    static int ClampToInt(long long v) {
+        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    }
 };
 
 struct TRect {
