@@ -22,6 +22,7 @@
 #include "suite/host/client_setup.h"
 #include "suite/host/host_app.h"
 #include "suite/host/module_loader.h"
+#include "suite/host/report_pass_link.h"
 #include "suite/host/script_player.h"
 #include "suite/host/web_tree.h"
 
@@ -138,7 +139,7 @@ public:
         // A web page (the web report site's) opens in a new tab as it is; no other scheme is
         // handed to the browser.
         if (IsWebAddress(target)) {
-            std::string url = vel::AnsiToUtf8(target);
+            std::string url = vel::AnsiToUtf8(ReportLinkWithPass(target, reportPass_));
             opened_ = "{\"url\":" + JsonString(url) + ",\"name\":" + JsonString(url) + "}";
             return;
         }
@@ -155,6 +156,8 @@ public:
         opened_ = "{\"url\":" + JsonString("/api/open/" + token) + ",\"name\":" +
                   JsonString(vel::AnsiToUtf8(std::filesystem::path(path).filename().string())) + "}";
     }
+    // How the session gets a pass to the web report site for its user.
+    void SetReportPass(std::function<std::string()> pass) { reportPass_ = std::move(pass); }
     std::string TakeOpened() {
         std::string o;
         o.swap(opened_);
@@ -262,6 +265,7 @@ private:
     std::string window_;
     std::string popup_;
     std::string opened_;
+    std::function<std::string()> reportPass_;
     std::string refused_;
 };
 
@@ -383,7 +387,9 @@ int RunSession(const std::vector<std::string>& args) {
     vel::Application().OnException = [&log](const std::exception& e) { log << "exception " << e.what() << std::endl; };
     LoadedModule loaded(module);
     std::unique_ptr<TDLLBaseController> controller(loaded.NewController());
-    controller->HostApp = vel::Variant(std::make_shared<HostApplication>(&answers, std::make_shared<ServerLink>()));
+    auto link = std::make_shared<ServerLink>();
+    player.SetReportPass([link, user] { return link->Call("ReportPass", {vel::Variant(vel::Utf8ToAnsi(user))}).ToString(); });
+    controller->HostApp = vel::Variant(std::make_shared<HostApplication>(&answers, link));
     controller->OnNotify = [&log](int32_t code, TDLLBaseController*) { log << "notify " << code << std::endl; };
     vel::Variant params = vel::Variant::Of({vel::Variant(vel::Utf8ToAnsi(user)), vel::Variant(vel::Utf8ToAnsi(company)),
                                             vel::Variant(vel::Utf8ToAnsi(db)), vel::Variant(0), vel::Variant()});

@@ -28,20 +28,6 @@ std::string Hex(const unsigned char* data, size_t size) {
     return out;
 }
 
-std::string NewTicket() {
-    unsigned char bytes[32];
-    randombytes_buf(bytes, sizeof bytes);
-    return Hex(bytes, sizeof bytes);
-}
-
-// Tickets are stored by digest, so the database never holds a usable one.
-std::string TicketDigest(const std::string& ticket) {
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(),
-                       nullptr, 0);
-    return Hex(digest, sizeof digest);
-}
-
 // Refusals name no detail: a wrong user and a wrong password look alike to the caller.
 constexpr const char* kNobodysHash =
     "$argon2id$v=19$m=65536,t=2,p=1$KCjwB8YHbITv5hXEXxhroA$frp5aw3hdk2mCKr10WqFOZsqhlArwAZ5TaYaZhD9s/8";
@@ -52,6 +38,21 @@ constexpr const char* kRefused = "Sign-in refused: unknown user, wrong password 
 std::string UserAtAddress(const std::string& user, const std::string& peer) { return user + '\n' + peer; }
 
 }  // namespace
+
+std::string NewTicket() {
+    InitSodium();
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    return Hex(bytes, sizeof bytes);
+}
+
+std::string TicketDigest(const std::string& ticket) {
+    InitSodium();
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(ticket.data()), ticket.size(),
+                       nullptr, 0);
+    return Hex(digest, sizeof digest);
+}
 
 std::string HashPassword(const std::string& password) {
     InitSodium();

@@ -32,6 +32,11 @@ struct Identity {
 
 inline constexpr const char* kSignInFirst = "Sign in first: this connection is not signed in";
 
+// A new ticket: 64 hex digits of randomness. Tickets are stored by digest only, so the database
+// never holds a usable one.
+std::string NewTicket();
+std::string TicketDigest(const std::string& ticket);
+
 // Argon2id through libsodium. HashPassword raises when the library cannot hash.
 std::string HashPassword(const std::string& password);
 bool VerifyPassword(const std::string& hash, const std::string& password);

@@ -10,6 +10,7 @@
 #include "suite/server/data_text.h"
 #include "suite/server/job_params.h"
 #include "suite/server/periodic_schedule.h"
+#include "suite/server/report_passes.h"
 
 namespace velserver {
 
@@ -109,6 +110,16 @@ ReportCounter::ReportCounter(std::shared_ptr<ServerStore> store, std::optional<I
         if (!store_->UpdateJobStatus(reference, messages, when))
             throw vel::Exception("Job " + reference + " does not exist");
         return Variant();
+    });
+
+    // Only for the user signed in, not even an administrator's for another: the pass opens the
+    // web report site as that user.
+    AddMethod("ReportPass", [this](std::vector<Variant>& args) {
+        RequireArgs(args, 1, "ReportPass");
+        std::string user = DataText(args[0]);
+        if (who_ ? who_->user != user : !store_->FindUser(user))
+            throw vel::Exception("A pass to the web report site is only for the user signed in");
+        return Variant(IssueReportPass(*store_, user));
     });
 
     AddMethod("JobList", [this](std::vector<Variant>& args) {

@@ -29,6 +29,7 @@
 //   NextCounter(name)                -> next integer of the counter
 //   PeriodicJob(ref[, count])        -> a periodic job: its rule in words, next runs, runs made
 //   PausePeriodicJob / ResumePeriodicJob / CancelPeriodicJob(ref, user) -> ""; the owner only
+//   ReportPass(user)                 -> a single-use pass to the web report site; own user only
 //   PreviewReport(run, values)       -> [[format, text], ...]: a run's report, not queued
 // Texts go out as byte texts in the data code page (936); wide texts coming in are
 // converted to it.

@@ -225,6 +225,11 @@ public:
     void StoreTicket(const std::string& digest, const std::string& user, double now, double expires);
     std::optional<std::string> TicketUser(const std::string& digest, double now);
     std::optional<double> TicketExpires(const std::string& digest);
+    // Single-use passes to the web report site, kept with the tickets under a digest no ticket
+    // has. Storing one drops what has expired and keeps at most `perUser` of the user's newest.
+    void StoreReportPass(const std::string& digest, const std::string& user, double now, double expires, int perUser);
+    // The user of an unexpired pass of an enabled user, which is gone from then on.
+    std::optional<std::string> TakeReportPass(const std::string& digest, double now);
     // Ends every ticket of the user; answers how many there were.
     int RevokeTickets(const std::string& id);
     // Whether a sign-in made with (or issuing) the ticket `digest`, valid until `expires`, still

@@ -111,6 +111,36 @@ std::optional<std::string> ServerStore::TicketUser(const std::string& digest, do
     return q.Col(0);
 }
 
+void ServerStore::StoreReportPass(const std::string& digest, const std::string& user, double now, double expires,
+                                  int perUser) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    Stmt(db_, "DELETE FROM VEL_TICKETS WHERE EXPIRES < ?1").Real(1, now).Run();
+    Stmt(db_, "INSERT OR REPLACE INTO VEL_TICKETS (DIGEST, USERID, EXPIRES) VALUES (?1, ?2, ?3)")
+        .Text(1, digest).Text(2, user).Real(3, expires)
+        .Run();
+    Stmt(db_, "DELETE FROM VEL_TICKETS WHERE USERID=?1 AND DIGEST LIKE 'pass:%' AND DIGEST NOT IN "
+              "(SELECT DIGEST FROM VEL_TICKETS WHERE USERID=?1 AND DIGEST LIKE 'pass:%' ORDER BY EXPIRES DESC LIMIT ?2)")
+        .Text(1, user).Int(2, perUser)
+        .Run();
+    tx.Commit();
+}
+
+std::optional<std::string> ServerStore::TakeReportPass(const std::string& digest, double now) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_);
+    std::optional<std::string> user;
+    {
+        Stmt q(db_, "SELECT T.USERID FROM VEL_TICKETS T JOIN VelMA U ON U.MA001 = T.USERID "
+                    "WHERE T.DIGEST=?1 AND T.EXPIRES > ?2 AND U.DISABLED = 0");
+        q.Text(1, digest).Real(2, now);
+        if (q.Step()) user = q.Col(0);
+    }
+    Stmt(db_, "DELETE FROM VEL_TICKETS WHERE DIGEST=?1").Text(1, digest).Run();
+    tx.Commit();
+    return user;
+}
+
 std::optional<double> ServerStore::TicketExpires(const std::string& digest) {
     std::lock_guard lock(mutex_);
     Stmt q(db_, "SELECT EXPIRES FROM VEL_TICKETS WHERE DIGEST=?1");

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
             std::printf("velserver web report site on http://%s:%d\n", config.webReport.address.c_str(), sitePort);
             if (!IsLoopbackAddress(config.webReport.address))
                 std::fprintf(stderr,
-                             "velserver: the web report site on %s is reachable from other machines; it shows a job to "
-                             "whoever names its user in the address\n",
+                             "velserver: the web report site on %s is reachable from other machines; its sign-ins and "
+                             "reports travel in clear text\n",
                              config.webReport.address.c_str());
         }
         std::fflush(stdout);

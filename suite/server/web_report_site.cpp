@@ -22,6 +22,7 @@
 #include "suite/server/data_text.h"
 #include "suite/server/html_text.h"
 #include "suite/server/job_params.h"
+#include "suite/server/report_site_access.h"
 
 namespace velserver {
 
@@ -166,7 +167,7 @@ std::optional<std::string> JobReferenceOfMainTable(const std::string& mainTable,
     return reference;
 }
 
-WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery) {
+WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery, const std::string& viewer) {
     auto parsed = ParseQuery(rawQuery);
     if (auto* why = std::get_if<std::string>(&parsed)) return Refusal(400, *why);
     const Query& q = std::get<Query>(parsed);
@@ -176,14 +177,11 @@ WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery
     auto reference = JobReferenceOfMainTable(q.Get("MainTable"), reportId, q.Get("ExtName"));
     if (!reference) return Refusal(400, "MainTable does not name a job of report " + Shown(reportId));
 
+    // Only the job's own user, signed in, and the address must name that user: another's job,
+    // another company's and one that does not exist answer alike, so guessing tells nothing.
+    const auto nothing = [&] { return Refusal(404, "There is no report of job " + Shown(*reference) + " for you"); };
     auto job = store.GetJob(*reference);
-    if (!job) return Refusal(404, "There is no job " + Shown(*reference));
-    const std::string userId = q.Get("UserID");
-    auto user = store.FindUser(userId);
-    // Only the job's own user: the address carries no secret, so naming the administrator
-    // must not open every job.
-    if (!user || user->disabled || job->user != userId)
-        return Refusal(403, "User " + Shown(userId) + " may not see job " + Shown(*reference));
+    if (!job || job->user != viewer || q.Get("UserID") != viewer) return nothing();
 
     vel::Variant params;
     JobEnvironment env;
@@ -194,8 +192,7 @@ WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery
         return Refusal(409, "The report of job " + Shown(*reference) + " cannot be made: " + e.what());
     }
     if (!vel::SameText(env.company, q.Get("CompanyID")) || !vel::SameText(env.companyDb, q.Get("DbName")))
-        return Refusal(403, "Job " + Shown(*reference) + " is not a job of company " + Shown(q.Get("CompanyID")) +
-                                " (" + Shown(q.Get("DbName")) + ")");
+        return nothing();
     if (!vel::SameText(env.program, reportId) || env.program != kCostDifferenceProgram)
         return Refusal(404, "Job " + Shown(*reference) + " has no report " + Shown(reportId));
     // A job the server ran shows its report as of its run; a job the client ran itself (logged)
@@ -282,26 +279,27 @@ private:
 
 // The site's limits: a request must arrive whole within the timeout, however slowly it comes
 // (the per-read timeout alone lets a socket trickle one line at a time for ever), a few
-// connections from one address wait at once, and no request bodies.
+// connections from one address wait at once, and no body but a small sign-in form.
 velsuite::GuardLimits SiteLimits(const WebReportOptions& options) {
     velsuite::GuardLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(std::max(1, options.timeoutMs));
     limits.connectionsPerAddress = std::max(2, options.maxConnections / 2);
-    limits.maxBody = 1024;
+    limits.maxBody = 32 * 1024;  // the sign-in form, with the report's address to go on to
     return limits;
 }
 
 struct WebReportSite::Impl {
-    explicit Impl(const WebReportOptions& o) : options(o), http(SiteLimits(o)) {}
+    Impl(std::shared_ptr<ServerStore> s, const WebReportOptions& o)
+        : store(std::move(s)), access(store), options(o), http(SiteLimits(o)) {}
     std::shared_ptr<ServerStore> store;
+    ReportSiteAccess access;
     WebReportOptions options;
     velsuite::GuardedServer http;
     std::thread thread;
 };
 
 WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOptions options)
-    : impl_(std::make_unique<Impl>(options)) {
-    impl_->store = std::move(store);
+    : impl_(std::make_unique<Impl>(std::move(store), options)) {
     velsuite::GuardedServer& http = impl_->http;
     const int connections = std::max(1, options.maxConnections);
     http.new_task_queue = [connections] { return new Workers(connections); };
@@ -312,18 +310,30 @@ WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOption
     http.set_keep_alive_max_count(20);
     velsuite::AnswerInGzip(http);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
+                              {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'"},
                               {"Referrer-Policy", "no-referrer"},
                               {"Cache-Control", "no-store"}});
     ServerStore* raw = impl_->store.get();
-    auto page = [raw](const httplib::Request& req, httplib::Response& res) {
+    ReportSiteAccess* access = &impl_->access;
+    auto send = [](httplib::Response& res, const SiteAnswer& a) {
+        res.status = a.status;
+        if (!a.cookie.empty()) res.set_header("Set-Cookie", a.cookie);
+        if (!a.location.empty()) res.set_header("Location", a.location);
+        res.set_content(a.html, "text/html; charset=utf-8");
+    };
+    auto page = [raw, access, send](const httplib::Request& req, httplib::Response& res) {
         WebReportAnswer answer;
-        if (!vel::SameText(req.path, kReportViewPath)) {
+        if (vel::SameText(req.path, kReportPassPath)) {
+            return send(res, access->Redeem(req.get_param_value("Pass"), req.get_param_value("Next"), req.remote_addr));
+        } else if (!vel::SameText(req.path, kReportViewPath)) {
             answer = Refusal(404, "There is no page " + req.path);
+        } else if (auto viewer = access->UserOf(req.get_header_value("Cookie")); !viewer) {
+            // Nobody is shown a report, nor told whether it exists, before signing in.
+            return send(res, access->AskSignIn(req.target));
         } else {
             size_t mark = req.target.find('?');
             try {
-                answer = AnswerReportView(*raw, mark == std::string::npos ? "" : req.target.substr(mark + 1));
+                answer = AnswerReportView(*raw, mark == std::string::npos ? "" : req.target.substr(mark + 1), *viewer);
             } catch (const std::exception& e) {
                 answer = Refusal(500, e.what());
             }
@@ -332,6 +342,21 @@ WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOption
         res.set_content(answer.html, "text/html; charset=utf-8");
     };
     http.Get(".*", page);
+    http.Post(".*", [access, send](const httplib::Request& req, httplib::Response& res) {
+        WebReportAnswer refused;
+        if (!vel::SameText(req.path, kReportSignInPath)) {
+            refused = Refusal(404, "There is no page " + req.path);
+        } else if (std::string origin = req.get_header_value("Origin");
+                   !origin.empty() && origin != "http://" + req.get_header_value("Host")) {
+            // Another site's page may not sign its visitor in here.
+            refused = Refusal(403, "The sign-in form was sent from another site");
+        } else {
+            return send(res, access->SignIn(req.get_param_value("UserID"), req.get_param_value("Password"),
+                                            req.get_param_value("Next"), req.remote_addr));
+        }
+        res.status = refused.status;
+        res.set_content(refused.html, "text/html; charset=utf-8");
+    });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         WebReportAnswer a = Refusal(res.status, "The request was refused (" + std::to_string(res.status) + ")");

@@ -8,9 +8,12 @@
 // IsPageBreak ('Y' or 'N', quotes optional) and SendKey (yyyymmddhhmmss). A key missing,
 // repeated or unknown, or a value that is not what it should be, is a malformed query (400).
 //
-// The address carries no secret: the site shows a job only to the user who owns it and to an
-// administrator (403 otherwise), within the job's company. Anyone who can reach the site can
-// name any user, so it listens on loopback unless configured otherwise.
+// The address carries no secret, so it opens nothing by itself: the site first asks for a
+// sign-in (the server's users and passwords; a cookie from then on) or takes a single-use pass
+// the work center got for its user (GET /Server/Pass.aspx?Pass=...&Next=report address). It
+// shows a job only to its own user, signed in and named by UserID, within the job's company; a
+// job that does not exist and another's answer alike (404). It speaks plain HTTP, so it listens
+// on loopback unless configured otherwise.
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +45,9 @@ struct WebReportAnswer {
     std::string html;  // UTF-8
 };
 
-// The answer to one request for the report page; the raw query as it came, without "?".
-WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery);
+// The answer to one request for the report page from the signed-in `viewer`; the raw query as
+// it came, without "?".
+WebReportAnswer AnswerReportView(ServerStore& store, const std::string& rawQuery, const std::string& viewer);
 
 class WebReportSite {
 public:

@@ -332,9 +332,19 @@ TEST_F(ViewerRuns, AWebReportOpensAPageOfTheServersOwnSite) {
     ASSERT_EQ(address.rfind(server.Site() + "/Server/ReportView.aspx?", 0), 0u) << address;
     EXPECT_NE(address.find("&MainTable=QMLK07" + ref), std::string::npos) << address;
 
+    // The site asks the person to sign in first and then goes on to the very address velhost opened.
     httplib::Client site(server.Site());
-    site.set_url_encode(false);  // the very address velhost opened
-    auto page = site.Get(address.substr(server.Site().size()));
+    site.set_url_encode(false);
+    const std::string target = address.substr(server.Site().size());
+    auto ask = site.Get(target);
+    ASSERT_TRUE(ask) << httplib::to_string(ask.error());
+    EXPECT_EQ(ask->status, 401);
+    auto in = site.Post("/Server/SignIn.aspx", httplib::Params{{"UserID", "DS"}, {"Password", "demo"}, {"Next", target}});
+    ASSERT_TRUE(in) << httplib::to_string(in.error());
+    ASSERT_EQ(in->status, 303) << in->body;
+    EXPECT_EQ(in->get_header_value("Location"), target);
+    const std::string cookie = in->get_header_value("Set-Cookie");
+    auto page = site.Get(target, httplib::Headers{{"Cookie", cookie.substr(0, cookie.find(';'))}});
     ASSERT_TRUE(page) << httplib::to_string(page.error());
     EXPECT_EQ(page->status, 200) << page->body;
 

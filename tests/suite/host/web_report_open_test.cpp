@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -26,6 +32,36 @@ void SetSite(const std::string& db, const std::string& site) {
     EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
     sqlite3_finalize(st);
     sqlite3_close(h);
+}
+
+std::string Decoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+int FreePort() {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(probe);
+    return ntohs(addr.sin_port);
+}
+
+std::string Header(const veltest::web::Reply& r, const std::string& name) {
+    std::smatch m;
+    return std::regex_search(r.headers, m, std::regex("\r\n" + name + ": ([^\r]*)")) ? m[1].str() : "";
 }
 
 TEST(WebReportOpen, TheSitesPageOpensInANewTabAndOtherAddressesDoNot) {
@@ -54,15 +90,59 @@ TEST(WebReportOpen, TheSitesPageOpensInANewTabAndOtherAddressesDoNot) {
         bool opened = std::regex_search(state, m, std::regex("\"open\":\\{\"url\":\"([^\"]*)\""));
         EXPECT_EQ(opened, c.opens) << c.site << "\n" << state.substr(0, 400);
         if (c.opens) {
+            // The browser gets the site's pass link, which goes on to the page the form asked for.
             const std::string url = m[1].str();
-            EXPECT_EQ(url.rfind(site.Site() + "/Server/ReportView.aspx?UserID=DS&", 0), 0u) << url;
+            std::smatch link;
+            ASSERT_TRUE(std::regex_match(url, link, std::regex(std::regex_replace(site.Site(), std::regex("\\."), "\\.") +
+                                                               "/Server/Pass\\.aspx\\?Pass=[0-9a-f]{64}&Next=(.*)")))
+                << url;
             ASSERT_FALSE(site.Targets().empty());
-            EXPECT_EQ(site.Site() + site.Targets().back(), url) << "the page the site was asked for is the one opened";
+            EXPECT_EQ(Decoded(link[1].str()), site.Targets().back()) << "the page the site was asked for is the one opened";
+            EXPECT_EQ(site.Targets().back().rfind("/Server/ReportView.aspx?UserID=DS&", 0), 0u);
         } else {
             EXPECT_NE(state.find("web报表网址配置不正确或无法访问！"), std::string::npos) << state.substr(0, 400);
         }
         b.Post("/api/signout", "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The real site of the session's own server: the person clicks the web report in the work
+// center and the tab it opens shows the report without asking for a password; the same link
+// opened again (a copy of it in the history, say) shows nothing but the sign-in.
+TEST(WebReportOpen, ThePassLinkShowsTheReportOnceWithoutAskingForThePassword) {
+    veltest::TempDir dir;
+    const int sitePort = FreePort();
+    std::ofstream(dir.File("VantrelS.ini")) << "[WebReport]\nListen=127.0.0.1:" << sitePort << "\n";
+    veltest::Gateway gateway(dir, {"VEL_SERVER_CONFIG=" + dir.File("VantrelS.ini")});
+    ASSERT_GT(gateway.Port(), 0) << "velhost web did not start";
+    SetSite(dir.File("server.db"), "http://127.0.0.1:" + std::to_string(sitePort));
+    Browser b{gateway.Port(), "", ""};
+    ASSERT_TRUE(b.SignIn("DS", "demo"));
+    ASSERT_FALSE(b.FormState().empty());
+    ASSERT_EQ(b.Post("/api/input", "op=type&name=ed01&text=2026/12").status, 200);
+    std::string state = b.Post("/api/input", "op=click&name=btnWebDesign").body;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(state, m, std::regex("\"open\":\\{\"url\":\"http://127\\.0\\.0\\.1:[0-9]+(/[^\"]*)\"")))
+        << state.substr(0, 600);
+    const std::string link = m[1].str();
+
+    veltest::web::Reply in = veltest::web::Http(sitePort, "GET", link);
+    ASSERT_EQ(in.status, 303) << in.body;
+    std::string cookie = Header(in, "Set-Cookie");
+    cookie = cookie.substr(0, cookie.find(';'));
+    veltest::web::Reply report = veltest::web::Http(sitePort, "GET", Header(in, "Location"), "Cookie: " + cookie + "\r\n");
+    EXPECT_EQ(report.status, 200) << report.body.substr(0, 400);
+    EXPECT_NE(report.body.find("成本差异分析表"), std::string::npos) << report.body.substr(0, 400);
+
+    veltest::web::Reply again = veltest::web::Http(sitePort, "GET", link);
+    EXPECT_EQ(again.status, 401);
+    EXPECT_EQ(again.body.find("成本差异分析表"), std::string::npos);
+    EXPECT_EQ(veltest::web::Http(sitePort, "GET", Header(in, "Location")).status, 401) << "no report without the sign-in";
+    b.Post("/api/signout", "");
 }
 
 }  // namespace
