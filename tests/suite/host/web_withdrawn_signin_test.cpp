@@ -68,6 +68,8 @@ struct Withdrawal {
     const char* password;  // VEL_PASSWORD for it
 };
 
+void PrintTo(const Withdrawal& w, std::ostream* out) { *out << w.name; }
+
 class WebCenterSignInWithdrawn : public testing::TestWithParam<Withdrawal> {};
 
 }  // namespace
@@ -102,6 +104,7 @@ TEST_P(WebCenterSignInWithdrawn, EndsThatUsersSessionsWithinASecondAndNoOneElses
     const auto giveUp = withdrawn + std::chrono::seconds(10);
     while (u2.Get("/api/jobs").status != 401 && Clock::now() < giveUp) std::this_thread::sleep_for(milliseconds(50));
     const auto signedOut = Clock::now();
+    RecordProperty("signedOutMs", static_cast<int>(std::chrono::duration_cast<milliseconds>(signedOut - withdrawn).count()));
     EXPECT_LE(std::chrono::duration_cast<milliseconds>(signedOut - withdrawn).count(), kWithin.count())
         << "U2's requests still answered after the withdrawal";
     EXPECT_TRUE(u2Stream.EndedBy(withdrawn + kWithin)) << "U2's event stream is still open: " << u2Stream.Got();
