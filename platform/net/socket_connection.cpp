@@ -33,6 +33,11 @@ bool Channel::IsOpen() const {
     return socket_.Valid();
 }
 
+int Channel::Fd() const {
+    std::lock_guard lock(mutex_);
+    return socket_.Fd();
+}
+
 void Channel::Close() {
     std::lock_guard lock(mutex_);
     socket_.Close();
@@ -146,6 +151,8 @@ void TSocketConnection::Disconnect() {
 }
 
 bool TSocketConnection::Connected() const { return channel_ && channel_->IsOpen(); }
+
+int TSocketConnection::Descriptor() const { return channel_ ? channel_->Fd() : -1; }
 
 Variant TSocketConnection::AppServer() {
     if (!Connected()) Connect();

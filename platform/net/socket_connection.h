@@ -34,6 +34,8 @@ public:
     void Open(const std::string& className);
     void Close();
     bool IsOpen() const;
+    // The socket, -1 once closed; see TSocketConnection::Descriptor.
+    int Fd() const;
 
 private:
     Message RoundTrip(const Message& request);
@@ -62,6 +64,10 @@ public:
     void Connect();
     void Disconnect();
     bool Connected() const;
+    // The connected socket, -1 without one: a client that waits for other input can wait on it
+    // too, to learn at once that the server has ended the connection (the server speaks only
+    // when asked). Only for waiting: a read or write of its own would break the channel.
+    int Descriptor() const;
     // Connects first when needed.
     Variant AppServer();
 

@@ -28,6 +28,12 @@ vel::Variant ServerLink::Server() {
     return server_;
 }
 
+void ServerLink::Reconnect() {
+    server_ = vel::Variant();
+    connection_.Disconnect();
+    Server();
+}
+
 vel::Variant ServerLink::Call(const std::string& operation, std::vector<vel::Variant>& args) {
     vel::Variant server = Server();
     try {

@@ -16,6 +16,11 @@ public:
     // Raises vel::OleException with the reason when the server cannot be reached or refuses.
     vel::Variant Call(const std::string& operation, std::vector<vel::Variant>& args);
     vel::Variant Call(const std::string& operation, std::vector<vel::Variant>&& args) { return Call(operation, args); }
+    // The server connection's socket to wait on beside other input (see
+    // TSocketConnection::Descriptor); -1 while there is none, as in local mode.
+    int Descriptor() const { return server_.IsDispatch() ? connection_.Descriptor() : -1; }
+    // Drops the connection and opens a new one, which signs in anew; raises as Call does.
+    void Reconnect();
 
 private:
     vel::Variant Server();

@@ -237,13 +237,23 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     std::mutex sessionsMutex;
     std::map<std::string, std::shared_ptr<Session>> sessions;
     int signingIn = 0;
+    // The sweeper ends idle sessions, and at once those whose sign-in the server withdrew.
+    bool stopping = false, withdrawals = false;
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    auto noticeWithdrawal = [&] {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        withdrawals = true;
+        stopCv.notify_all();
+    };
     // `touch`: the request is the person's doing; a page refreshing by itself keeps no
     // session from ending when idle.
     auto find = [&](const httplib::Request& req, bool touch = true) -> std::shared_ptr<Session> {
         std::string id = CookieSession(req);
         std::lock_guard<std::mutex> lock(sessionsMutex);
         auto it = sessions.find(id);
-        if (id.empty() || it == sessions.end()) return nullptr;
+        // A withdrawn sign-in is signed out, also in the moment before the sweeper ends it.
+        if (id.empty() || it == sessions.end() || it->second->Withdrawn()) return nullptr;
         if (touch) it->second->Touch();
         return it->second;
     };
@@ -322,7 +332,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         } done{sessionsMutex, signingIn, signingFrom, from};
         auto session = std::make_shared<Session>(user, RandomToken());
         try {
-            session->SignIn({self, "account", "--server", o.server, "--user", user}, password, from);
+            session->SignIn({self, "account", "--server", o.server, "--user", user}, password, from, noticeWithdrawal);
         } catch (const std::exception& e) {
             std::string why = e.what();
             if (why.rfind("refused:", 0) != 0) return Error(res, 403, why);
@@ -348,6 +358,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             sessions[id] = session;
         }
         if (displaced) displaced->End();
+        if (session->Withdrawn()) noticeWithdrawal();  // before it was listed: the sweeper looks again
         res.set_header("Set-Cookie", "vel_session=" + id + "; Path=/; HttpOnly; SameSite=Strict");
         Json(res, 200, "{\"user\":" + JsonString(user) + ",\"csrf\":" + JsonString(session->Csrf()) + "}");
     });
@@ -560,25 +571,31 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     http.Watch(port);
     std::cout << "velhost web listening on http://" << o.listenHost << ':' << port << std::endl;
 
-    bool stopping = false;
-    std::mutex stopMutex;
-    std::condition_variable stopCv;
     const auto sweepEvery = std::min<std::chrono::seconds>(std::chrono::seconds(30), std::max<std::chrono::seconds>(std::chrono::seconds(1), idleLimit / 4));
     std::thread sweeper([&] {
         std::unique_lock<std::mutex> lock(stopMutex);
-        while (!stopCv.wait_for(lock, sweepEvery, [&] { return stopping; })) {
-            std::vector<std::shared_ptr<Session>> idle;
+        auto idleSweep = std::chrono::steady_clock::now() + sweepEvery;
+        for (;;) {
+            stopCv.wait_until(lock, idleSweep, [&] { return stopping || withdrawals; });
+            if (stopping) break;
+            const bool idleTurn = std::chrono::steady_clock::now() >= idleSweep;
+            if (idleTurn) idleSweep = std::chrono::steady_clock::now() + sweepEvery;
+            withdrawals = false;
+            // Unlocked while sessions end: a session's process may be telling of a withdrawal.
+            lock.unlock();
+            std::vector<std::shared_ptr<Session>> over;
             {
                 std::lock_guard<std::mutex> g(sessionsMutex);
                 for (auto it = sessions.begin(); it != sessions.end();)
-                    if (it->second->IdleLongerThan(idleLimit)) {
-                        idle.push_back(it->second);
+                    if (it->second->Withdrawn() || (idleTurn && it->second->IdleLongerThan(idleLimit))) {
+                        over.push_back(it->second);
                         it = sessions.erase(it);
                     } else {
                         ++it;
                     }
             }
-            for (auto& s : idle) s->End();
+            for (auto& s : over) s->End();
+            lock.lock();
         }
     });
     // Ending the sessions first also ends their event streams, which would hold the server's

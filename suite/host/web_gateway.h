@@ -24,7 +24,8 @@
 //   POST /api/signout      ends the session and its processes
 // Sessions are kept by an HttpOnly SameSite=Strict cookie; every POST but the sign-in carries
 // the session's token in X-CSRF-Token. A session idle for 30 minutes ends (VEL_WEB_IDLE_SECONDS
-// sets another limit; the page refreshing its jobs or events is not use); at most 64 sessions
+// sets another limit; the page refreshing its jobs or events is not use); so does every session
+// of a user whose sign-in the server withdrew, at once (see web_account.h); at most 64 sessions
 // run, and 4 sign-ins at a time (else 503).
 // Without --server or --local the gateway uses the installed client's server, and local mode
 // when no client is installed. In local mode it starts a private velserver on loopback (the

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -297,15 +298,19 @@ private:
     bool ended_ = false, stopped_ = false;
 };
 
-// The account process of a session (`velhost account`): asked one line, answers one line.
+// The account process of a session (`velhost account`): asked one line, answers one line. A
+// reader takes its output as it comes, so its word that the sign-in was withdrawn is heard
+// while no request waits.
 class AccountHost {
 public:
     ~AccountHost() { End(); }
 
     // Starts it and waits for its sign-in; answers the sign-in's ticket ("" when the server
-    // gave none); raises "refused:..." when the server refused it.
+    // gave none); raises "refused:..." when the server refused it. `onWithdrawn` is called once,
+    // on the reader's thread, when the server no longer takes the sign-in.
     std::string Start(const std::vector<std::string>& args, const std::string& password,
-                      const std::vector<std::string>& extraEnv = {}) {
+                      const std::vector<std::string>& extraEnv = {}, std::function<void()> onWithdrawn = {}) {
+        std::lock_guard<std::mutex> asking(askMutex_);
         std::lock_guard<std::mutex> lock(mutex_);
         child_.Start(args, extraEnv);
         std::string first = password + "\n";
@@ -314,6 +319,8 @@ public:
             !child_.ReadLine(line, pending_, 30000))
             throw std::runtime_error("The session could not be started");
         if (line.rfind("{\"type\":\"signin\",\"ok\":true", 0) != 0) throw std::runtime_error("refused:" + line);
+        onWithdrawn_ = std::move(onWithdrawn);
+        reader_ = std::thread([this] { Read(); });
         static const std::regex ticket("\\{\"type\":\"signin\",\"ok\":true,\"ticket\":\"([0-9a-f]{32,128})\"\\}");
         std::smatch m;
         return std::regex_match(line, m, ticket) ? m[1].str() : std::string();
@@ -321,49 +328,108 @@ public:
     // The answer line to `request`; "" when the process has ended or did not answer in time
     // (it is then stopped, so a late answer never pairs with the next request).
     std::string Ask(const std::string& request) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (child_.in < 0) return "";
-        std::string text = request + "\n", line;
-        if (write(child_.in, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            child_.ReadLine(line, pending_, 60000))
-            return line;
-        child_.Stop(0);
-        return "";
+        Answer answer;
+        return Exchange(request, answer) ? answer.line : "";
     }
     // The document a report request answers, else "" with `error` set (a JSON string).
     std::string AskDocument(const std::string& request, std::string& error) {
-        std::lock_guard<std::mutex> lock(mutex_);
         error = "\"The session's account process has ended\"";
-        if (child_.in < 0) return "";
-        std::string text = request + "\n", line, document;
-        if (write(child_.in, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            !child_.ReadLine(line, pending_, 60000)) {
-            child_.Stop(0);
-            return "";
-        }
-        static const std::regex sized("\\{\"ok\":true,\"size\":(\\d{1,10})\\}");
+        Answer answer;
+        if (!Exchange(request, answer)) return "";
         static const std::regex why("\\{\"ok\":false,\"error\":(\".*\")\\}");
         std::smatch m;
-        if (!std::regex_match(line, m, sized)) {
-            error = std::regex_match(line, m, why) ? m[1].str() : "\"No answer\"";
-            return "";
-        }
-        if (!child_.ReadBytes(document, std::stoul(m[1].str()), pending_, 60000)) {
-            child_.Stop(0);
+        if (!answer.sized) {
+            error = std::regex_match(answer.line, m, why) ? m[1].str() : "\"No answer\"";
             return "";
         }
         error.clear();
-        return document;
+        return answer.document;
     }
-    void End() {
+    // The server no longer takes the sign-in: the user was disabled, given a new password or
+    // had the tickets revoked.
+    bool Withdrawn() {
         std::lock_guard<std::mutex> lock(mutex_);
-        child_.Stop(2000);
+        return withdrawn_;
+    }
+    // The input is closed under the lock, so no request is written after; the output only
+    // once the reader has seen its end, so no read ever meets a reused descriptor.
+    void End() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            child_.CloseInput();
+            stopping_ = true;
+        }
+        child_.Reap(2000);
+        if (reader_.joinable()) reader_.join();
+        child_.CloseOutput();
     }
 
 private:
+    struct Answer {
+        std::string line, document;
+        bool sized = false;
+    };
+
+    // Sends one request and takes its answer; false when the process has ended or did not
+    // answer within a minute (it is then killed: a late answer must not pair with the next
+    // request).
+    bool Exchange(const std::string& request, Answer& answer) {
+        std::lock_guard<std::mutex> asking(askMutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        answers_.clear();
+        if (child_.in < 0 || ended_) return false;
+        std::string text = request + "\n";
+        if (write(child_.in, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            answered_.wait_for(lock, std::chrono::seconds(60), [&] { return ended_ || !answers_.empty(); }) &&
+            !answers_.empty()) {
+            answer = std::move(answers_.front());
+            answers_.clear();
+            return true;
+        }
+        // Before End reaps it (End waits for the lock to begin), so the number is still its.
+        child_.CloseInput();
+        if (!stopping_ && !ended_ && child_.pid > 0) kill(child_.pid, SIGKILL);
+        return false;
+    }
+    // Reads the answers (a report's document after its size line) and the word of a withdrawn
+    // sign-in, until the process's output ends.
+    void Read() {
+        static const std::regex sized("\\{\"ok\":true,\"size\":(\\d{1,10})\\}");
+        std::string line;
+        while (child_.ReadLine(line, pending_, -1)) {
+            if (line == "{\"type\":\"withdrawn\"}") {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    withdrawn_ = true;
+                }
+                if (onWithdrawn_) onWithdrawn_();
+                continue;
+            }
+            Answer answer;
+            answer.line = line;
+            std::smatch m;
+            if (std::regex_match(line, m, sized)) {
+                answer.sized = true;
+                if (!child_.ReadBytes(answer.document, std::stoul(m[1].str()), pending_, 60000)) break;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            answers_.push_back(std::move(answer));
+            answered_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        answered_.notify_all();
+    }
+
+    std::mutex askMutex_;  // one request at a time
     std::mutex mutex_;
+    std::condition_variable answered_;
     Child child_;
-    std::string pending_;
+    std::string pending_;  // the reader's alone once it runs
+    std::thread reader_;
+    std::vector<Answer> answers_;
+    std::function<void()> onWithdrawn_;
+    bool ended_ = false, withdrawn_ = false, stopping_ = false;
 };
 
 // One signed-in browser session: its account process from the sign-in on, and the host
@@ -375,11 +441,13 @@ public:
 
     // `origin`: the person's address, which the session's processes name to the server when
     // they sign in, so that failures are counted where they come from.
-    void SignIn(const std::vector<std::string>& args, const std::string& password, const std::string& origin = "") {
+    // `onWithdrawn`: see AccountHost::Start.
+    void SignIn(const std::vector<std::string>& args, const std::string& password, const std::string& origin = "",
+                std::function<void()> onWithdrawn = {}) {
         if (!origin.empty()) originEnv_ = {std::string(vel::net::kSignInOriginVariable) + "=" + origin};
         // Kept for the form's process, which signs in on its own when a program is opened:
         // the sign-in's ticket, or the password only when the server gave no ticket.
-        std::string ticket = account_.Start(args, password, originEnv_);
+        std::string ticket = account_.Start(args, password, originEnv_, std::move(onWithdrawn));
         secretIsTicket_ = !ticket.empty();
         secret_ = secretIsTicket_ ? ticket : password;
     }
@@ -426,6 +494,8 @@ public:
     }
     std::string Ask(const std::string& request) { return account_.Ask(request); }
     std::string AskDocument(const std::string& request, std::string& error) { return account_.AskDocument(request, error); }
+    // The server no longer takes the user's sign-in: the session is over.
+    bool Withdrawn() { return account_.Withdrawn(); }
     bool Ended() {
         std::lock_guard<std::mutex> lock(mutex_);
         return ended_;
