@@ -67,9 +67,13 @@ void Exec(sqlite3* db, const std::string& sql) {
 }  // namespace
 
 // Schema step: the totals table, filled from the data already stored, and the triggers that
-// keep it.
+// keep it. Made anew when run again on a database whose steps were wound back.
 void AddStorageUsage(sqlite3* db) {
-    std::string sql =
+    std::string sql = "DROP TABLE IF EXISTS VEL_USAGE;\n";
+    for (const char* table : {"CONSAVE", "JOBS", "JOB_OUTPUT"})
+        for (const char* event : {"INSERT", "DELETE", "UPDATE"})
+            sql += std::string("DROP TRIGGER IF EXISTS ") + table + "_USAGE_" + event + ";\n";
+    sql +=
         "CREATE TABLE VEL_USAGE (USERID TEXT PRIMARY KEY, BYTES INTEGER NOT NULL DEFAULT 0, "
         "PENDING INTEGER NOT NULL DEFAULT 0);\n"
         "INSERT INTO VEL_USAGE (USERID, BYTES, PENDING) SELECT USERID, SUM(B), SUM(P) FROM ("
