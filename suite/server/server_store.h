@@ -264,9 +264,10 @@ private:
     void Exec(const char* sql);
     // Inside AddJob's transaction: schedules a periodic job, or fails it with the reason.
     void StartPeriodicJob(const std::string& reference, const std::string& parameters, double now);
+    // The user's totals, with the mutex held.
+    UserUsage UsageLocked(const std::string& user);
     // Inside a write's transaction, after the write: the reason to refuse it when it took the
     // user past the quota (measured against the usage `before` it), else "".
-    UserUsage UsageLocked(const std::string& user);
     std::string QuotaRefusal(const std::string& user, const UserUsage& before);
 
     std::mutex mutex_;
