@@ -19,16 +19,21 @@ const char* const kServerUsage =
     "                 [--max-connections N] [--max-unsigned N] [--max-unsigned-per-address N]\n"
     "                 [--sign-in-timeout S] [--idle-timeout S] [--frame-timeout S] [--job-timeout S]\n"
     "                 [--tls] [--tls-cert FILE] [--tls-key FILE] [--web-report ADDR:PORT]\n"
-    "                 [--stop-with-input]\n"
+    "                 [--user-quota-bytes N] [--user-pending-jobs N] [--stop-with-input]\n"
     "  TLS is spoken on any address but loopback, and on loopback with --tls (ForceTLS=1).\n"
     "  --port 0 picks a free port; --db :memory: keeps the data in memory.\n"
     "  --max-connections bounds signed-in connections (256); connections not yet signed in have\n"
     "  a share of their own (64, 8 per address) and must sign in within --sign-in-timeout (5 s).\n"
+    "  --user-quota-bytes (64 MiB) and --user-pending-jobs (200) bound what each user keeps; 0: no bound.\n"
     "  --stop-with-input stops the server when its standard input ends (a parent's private server).\n"
     "  The first line printed is \"velserver listening on ADDR:PORT\"; with the web report site on,\n"
     "  the next is \"velserver web report site on http://ADDR:PORT\".\n";
 
 namespace {
+
+// Far beyond any disk: a bound larger than this is a typing error, not a wish.
+constexpr long long kMaxQuotaBytes = 1ll << 50;
+constexpr long long kMaxPendingJobs = 100000000;
 
 int ToInt(const std::string& flag, const std::string& text, int low, int high) {
     char* end = nullptr;
@@ -36,6 +41,15 @@ int ToInt(const std::string& flag, const std::string& text, int low, int high) {
     if (text.empty() || *end != '\0' || v < low || v > high)
         throw vel::Exception("Invalid value for " + flag + ": " + text);
     return static_cast<int>(v);
+}
+
+long long ToInt64(const std::string& flag, const std::string& text, long long low, long long high) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || v < low || v > high)
+        throw vel::Exception("Invalid value for " + flag + ": " + text);
+    return v;
 }
 
 // Seconds, fractions allowed, as whole milliseconds between 10 ms and a day.
@@ -94,6 +108,10 @@ void ApplyFile(const std::string& path, ServerConfig& config) {
         config.options.frameMs = ToMilliseconds("FrameTimeout", v);
     if (std::string v = ini.ReadString("Server", "JobTimeout", ""); !v.empty())
         config.options.jobTimeoutSeconds = ToMilliseconds("JobTimeout", v) / 1000.0;
+    if (std::string v = ini.ReadString("Server", "UserQuotaBytes", ""); !v.empty())
+        config.quota.bytes = ToInt64("UserQuotaBytes", v, 0, kMaxQuotaBytes);
+    if (std::string v = ini.ReadString("Server", "UserPendingJobs", ""); !v.empty())
+        config.quota.pendingJobs = ToInt64("UserPendingJobs", v, 0, kMaxPendingJobs);
     ApplyWebReport(ini, config.webReport);
 }
 
@@ -164,6 +182,8 @@ ServerConfig ParseServerArgs(const std::vector<std::string>& args, bool& showHel
         else if (a == "--idle-timeout") config.options.idleMs = ToMilliseconds(a, v);
         else if (a == "--frame-timeout") config.options.frameMs = ToMilliseconds(a, v);
         else if (a == "--job-timeout") config.options.jobTimeoutSeconds = ToMilliseconds(a, v) / 1000.0;
+        else if (a == "--user-quota-bytes") config.quota.bytes = ToInt64(a, v, 0, kMaxQuotaBytes);
+        else if (a == "--user-pending-jobs") config.quota.pendingJobs = ToInt64(a, v, 0, kMaxPendingJobs);
         else if (a == "--web-report") ParseWebReportListen(v, config.webReport);
         else throw vel::Exception("Unknown option: " + a);
     }

@@ -4,7 +4,7 @@
 //
 // Config file (INI): section [Server], keys Address, Port, Database, MaxFrame, MaxConnections,
 // MaxUnsignedConnections, MaxUnsignedPerAddress, SignInTimeout (seconds), ForceTLS, TLSCertificate, TLSKey, IdleTimeout, FrameTimeout and JobTimeout (seconds, fractions
-// allowed). Section [WebReport]: Listen=ADDRESS:PORT turns the web report site on (off unless
+// allowed), UserQuotaBytes and UserPendingJobs (each user's bound, 0 = none). Section [WebReport]: Listen=ADDRESS:PORT turns the web report site on (off unless
 // given), MaxConnections and Timeout (seconds) bound it.
 // Its path: --config FILE, otherwise the environment variable VEL_SERVER_CONFIG, otherwise the
 // installed server's VantrelS.ini (the registry's ServerPath), otherwise none.
@@ -23,6 +23,7 @@ struct ServerConfig {
     ServerOptions options;
     std::string database;
     WebReportOptions webReport;
+    UserQuota quota{kDefaultQuotaBytes, kDefaultPendingJobs};
     // Stop when standard input ends: a parent that starts a private server closes its end by
     // exiting, however it exits.
     bool stopWithInput = false;

@@ -16,6 +16,7 @@ void SeedDemoCompany(sqlite3* db);   // seed_data.cpp
 void SeedLedgerIssues(sqlite3* db);  // seed_data.cpp
 void SeedDemoUsers(sqlite3* db);     // users.cpp
 extern const char* const kPeriodicJobsSchema;  // periodic_store.cpp
+void AddStorageUsage(sqlite3* db);             // storage_quota.cpp
 
 namespace {
 
@@ -93,6 +94,8 @@ CREATE TABLE VEL_TICKETS (DIGEST TEXT PRIMARY KEY, USERID TEXT NOT NULL, EXPIRES
     {kPeriodicJobsSchema, nullptr},
     // 8: the row count of a done job's report. Jobs done before keep NULL: not counted.
     {"ALTER TABLE JOBS ADD COLUMN ROW_COUNT INTEGER;", nullptr},
+    // 9: each user's stored bytes and pending jobs, kept by triggers.
+    {nullptr, AddStorageUsage},
 };
 static_assert(std::size(kMigrations) == ServerStore::kSchemaVersion);
 
@@ -277,6 +280,7 @@ std::string ServerStore::InsertScheme(const SchemeRecord& s, bool replace) {
         exists = q.Step();
     }
     if (exists && !replace) return "Scheme " + s.name + " already exists";
+    const UserUsage before = UsageLocked(s.creator);
     Stmt(db_, exists ? "UPDATE CONSAVE SET SCONDITION=?4, VCONDITION=?5, CREATE_DATE=?6 "
                        "WHERE NCONDITION=?1 AND CREATOR=?2 AND PROGRAMME=?3"
                      : "INSERT INTO CONSAVE (NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE) "
@@ -284,6 +288,7 @@ std::string ServerStore::InsertScheme(const SchemeRecord& s, bool replace) {
         .Text(1, s.name).Text(2, s.creator).Text(3, s.program).Text(4, s.properties).Text(5, s.values)
         .Text(6, s.createDate)
         .Run();
+    if (std::string refusal = QuotaRefusal(s.creator, before); !refusal.empty()) return refusal;
     tx.Commit();
     return "";
 }
@@ -317,9 +322,11 @@ std::string ServerStore::RenameScheme(const std::string& oldName, const std::str
         q.Text(1, newName).Text(2, creator).Text(3, program);
         if (q.Step()) return "Scheme " + newName + " already exists";
     }
+    const UserUsage before = UsageLocked(creator);
     Stmt(db_, "UPDATE CONSAVE SET NCONDITION=?4 WHERE NCONDITION=?1 AND CREATOR=?2 AND PROGRAMME=?3")
         .Text(1, oldName).Text(2, creator).Text(3, program).Text(4, newName).Run();
     if (sqlite3_changes(db_) == 0) return "Scheme " + oldName + " does not exist";
+    if (std::string refusal = QuotaRefusal(creator, before); !refusal.empty()) return refusal;
     tx.Commit();
     return "";
 }
@@ -334,6 +341,7 @@ std::string ServerStore::AddJob(const std::string& kind, const std::string& para
         double now = NowDateValue();
         JobSchedule schedule = ScheduleOf(parameters, now);
         const bool periodic = queued && schedule.periodic;
+        const UserUsage before = UsageLocked(schedule.user);
         Stmt(db_, "INSERT INTO JOBS (KIND, COMPUTER, PARAMS, CREATED, STATUS, USERID, PROGRAM, MODE, RUN_AT, SUBMITTED) "
                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
             .Text(1, kind).Text(2, computer).Blob(3, parameters).Text(4, today)
@@ -346,6 +354,7 @@ std::string ServerStore::AddJob(const std::string& kind, const std::string& para
         ref = buf;
         Stmt(db_, "UPDATE JOBS SET REF=?1 WHERE ID=?2").Text(1, ref).Int(2, id).Run();
         if (periodic) StartPeriodicJob(ref, parameters, now);
+        if (std::string refusal = QuotaRefusal(schedule.user, before); !refusal.empty()) throw vel::Exception(refusal);
         tx.Commit();
     }
     if (queued) {
@@ -371,9 +380,17 @@ std::optional<JobRecord> ServerStore::GetJob(const std::string& reference) {
 bool ServerStore::UpdateJobStatus(const std::string& reference, const std::string& messages, double when) {
     std::lock_guard lock(mutex_);
     Transaction tx(db_);
+    std::string user;
+    {
+        Stmt q(db_, "SELECT USERID FROM JOBS WHERE REF=?1");
+        q.Text(1, reference);
+        if (!q.Step()) return false;
+        user = q.Col(0);
+    }
+    const UserUsage before = UsageLocked(user);
     Stmt(db_, "UPDATE JOBS SET MESSAGES=?2, STATUS_TIME=?3 WHERE REF=?1").Text(1, reference).Text(2, messages)
         .Real(3, when).Run();
-    if (sqlite3_changes(db_) == 0) return false;
+    if (std::string refusal = QuotaRefusal(user, before); !refusal.empty()) throw vel::Exception(refusal);
     tx.Commit();
     return true;
 }
@@ -430,7 +447,10 @@ void ServerStore::FinishJob(const std::string& reference, const std::vector<std:
     Transaction tx(db_);
     std::string formats;
     for (const auto& [format, body] : outputs) {
-        Stmt(db_, "INSERT OR REPLACE INTO JOB_OUTPUT (REF, FORMAT, BODY) VALUES (?1, ?2, ?3)")
+        // An upsert rather than OR REPLACE: a row REPLACE removes fires no trigger, and the
+        // user's total would keep the old body too.
+        Stmt(db_, "INSERT INTO JOB_OUTPUT (REF, FORMAT, BODY) VALUES (?1, ?2, ?3) "
+                  "ON CONFLICT (REF, FORMAT) DO UPDATE SET BODY = excluded.BODY")
             .Text(1, reference).Text(2, format).Blob(3, body).Run();
         formats += (formats.empty() ? "" : ",") + format;
     }

@@ -114,13 +114,31 @@ struct PeriodicJobRecord {
 
 enum class PeriodicAction { Pause, Resume, Cancel };
 
+// What one user may keep on the server; 0 leaves that side unbounded. Bytes: every text of the
+// user's schemes and jobs (parameter set, computer name, status messages, error, outputs) as
+// stored, plus kQuotaRowBytes for each row. Pending jobs: those not finished (queued, running,
+// and periodic jobs making runs or paused). The data's owner is charged, whoever writes it.
+inline constexpr long long kQuotaRowBytes = 256;
+inline constexpr long long kDefaultQuotaBytes = 64ll << 20;
+inline constexpr long long kDefaultPendingJobs = 200;
+
+struct UserQuota {
+    long long bytes = 0;
+    long long pendingJobs = 0;
+};
+
+struct UserUsage {
+    long long bytes = 0;
+    long long pendingJobs = 0;
+};
+
 // Which jobs a worker takes: the queue in order of arrival, or the prompt ones (real time,
 // and those at a given time once that time has come).
 enum class JobLane { Queue, Prompt };
 
 class ServerStore {
 public:
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
 
     // Opens (creating when needed) the database at path (":memory:" for a private one),
     // brings its schema up to date and seeds the demo company into a new database.
@@ -131,6 +149,13 @@ public:
 
     int SchemaVersion();
 
+    // The bound on each user's data (storage_quota.cpp); none until set. A write that would
+    // take a user past it is refused with the reason and leaves nothing behind; writes that
+    // shrink or free (deleting, replacing by less) always pass. Runs of periodic jobs and the
+    // outputs of jobs the server runs are made whatever the quota: they count once stored.
+    void SetUserQuota(const UserQuota& quota);
+    UserUsage Usage(const std::string& user);
+
     // Schemes. Each answers the empty text on success, otherwise the reason.
     std::string InsertScheme(const SchemeRecord& scheme, bool replace);
     std::vector<SchemeRecord> LoadSchemes(const std::string& creator, const std::string& program);
@@ -139,12 +164,13 @@ public:
                              const std::string& program);
 
     // Jobs. AddJob answers the new job's unique reference; a "Request" job is queued for the
-    // server to run, any other kind is only logged. The job listener, if set, hears of every
+    // server to run, any other kind is only logged. Past the user's quota it raises the reason. The job listener, if set, hears of every
     // queued job after it is committed.
     std::string AddJob(const std::string& kind, const std::string& parameters, const std::string& computer);
     void SetJobListener(std::function<void()> listener);
     std::optional<JobRecord> GetJob(const std::string& reference);
-    // Records a client's status messages; the run state is not touched. False when there is no such job.
+    // Records a client's status messages; the run state is not touched. False when there is no
+    // such job; raises when the longer messages would take the job's user past the quota.
     bool UpdateJobStatus(const std::string& reference, const std::string& messages, double when);
     int JobCount();
     // Jobs of one user (all users for the empty text), oldest first, without their parameters.
@@ -243,9 +269,15 @@ private:
     void Exec(const char* sql);
     // Inside AddJob's transaction: schedules a periodic job, or fails it with the reason.
     void StartPeriodicJob(const std::string& reference, const std::string& parameters, double now);
+    // The user's totals, with the mutex held.
+    UserUsage UsageLocked(const std::string& user);
+    // Inside a write's transaction, after the write: the reason to refuse it when it took the
+    // user past the quota (measured against the usage `before` it), else "".
+    std::string QuotaRefusal(const std::string& user, const UserUsage& before);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    UserQuota quota_;
     std::mutex listenerMutex_;
     std::function<void()> jobListener_;
 };

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     try {
         if (TestClockNow() > 0) std::fprintf(stderr, "velserver: running on the test clock VEL_SERVER_NOW\n");
         auto store = std::make_shared<ServerStore>(config.database);
+        store->SetUserQuota(config.quota);
         TcpServer server(store, config.options);
         int port = server.Listen();
         std::unique_ptr<WebReportSite> site;

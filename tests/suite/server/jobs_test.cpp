@@ -566,10 +566,10 @@ TEST(JobRowCount, ADatabaseWithoutCountsIsMigratedAndListsItsOldJobsWithoutOne) 
         store.FinishJob(old, {{"csv", std::string(kCsvHeader) + "\r\n"}}, 0, velserver::NowDateValue());
     }
     {
-        // Back to the schema before the count.
+        // Back to the schema before the count (the steps after it are made again too).
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
-        const char* downgrade = "ALTER TABLE JOBS DROP COLUMN ROW_COUNT; DELETE FROM SCHEMA_VERSION WHERE VERSION = 8;";
+        const char* downgrade = "ALTER TABLE JOBS DROP COLUMN ROW_COUNT; DELETE FROM SCHEMA_VERSION WHERE VERSION >= 8;";
         EXPECT_EQ(sqlite3_exec(raw, downgrade, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
         sqlite3_close(raw);
     }
