@@ -139,8 +139,9 @@ public:
         // A web page (the web report site's) opens in a new tab as it is; no other scheme is
         // handed to the browser.
         if (IsWebAddress(target)) {
+            // The link the browser follows carries a pass; the one the person reads is the report's.
             std::string url = vel::AnsiToUtf8(ReportLinkWithPass(target, reportPass_));
-            opened_ = "{\"url\":" + JsonString(url) + ",\"name\":" + JsonString(url) + "}";
+            opened_ = "{\"url\":" + JsonString(url) + ",\"name\":" + JsonString(vel::AnsiToUtf8(target)) + "}";
             return;
         }
         // The path names the file in the bytes the module has; only its shown name is UTF-8.

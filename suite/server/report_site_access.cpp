@@ -1,6 +1,6 @@
 #include "suite/server/report_site_access.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/system/inifile.h"
 #include "suite/server/html_text.h"
@@ -118,7 +118,8 @@ std::optional<std::string> ReportSiteAccess::UserOf(const std::string& cookieHea
     return store_->TicketUser(TicketDigest(*ticket), NowDateValue());
 }
 
-SiteAnswer ReportSiteAccess::Page(int status, const std::string& target, const char* note) const {
+SiteAnswer ReportSiteAccess::Page(int status, const std::string& target, const char* note,
+                                  const std::string& user) const {
     const SignInTexts& t = TextsFor(target);
     std::string html = std::string("<!DOCTYPE html>\n<html lang=\"") + t.lang +
                        "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + t.title +
@@ -127,8 +128,10 @@ SiteAnswer ReportSiteAccess::Page(int status, const std::string& target, const c
                        t.heading + "</h1>\n";
     if (note && *note) html += std::string("<p class=\"note\">") + note + "</p>\n";
     html += std::string("<form method=\"post\" action=\"") + kReportSignInPath + "\">\n<label>" + t.user +
-            "<input name=\"UserID\" autocomplete=\"username\" required autofocus></label>\n<label>" + t.password +
-            "<input name=\"Password\" type=\"password\" autocomplete=\"current-password\" required></label>\n"
+            "<input name=\"UserID\" autocomplete=\"username\" required" +
+            (user.empty() ? std::string(" autofocus>") : " value=\"" + HtmlText(user) + "\">") + "</label>\n<label>" +
+            t.password + "<input name=\"Password\" type=\"password\" autocomplete=\"current-password\" required" +
+            (user.empty() ? "" : " autofocus") + "></label>\n"
             "<input type=\"hidden\" name=\"Next\" value=\"" +
             HtmlText(IsReportTarget(target) ? target : "") + "\">\n<button type=\"submit\">" + t.button +
             "</button>\n</form>\n</body>\n</html>\n";
@@ -181,7 +184,10 @@ SiteAnswer ReportSiteAccess::SignIn(const std::string& user, const std::string& 
             answer = Page(503, next, NoteText(t, Note::Busy));
         } else {
             failed = true;
-            answer = Page(401, next, NoteText(t, Note::Wrong));
+            // The name stays typed (printable and short only), the password is asked again.
+            bool plain = user.size() <= kMaxUserNameBytes &&
+                         std::all_of(user.begin(), user.end(), [](unsigned char c) { return c >= 0x20; });
+            answer = Page(401, next, NoteText(t, Note::Wrong), plain ? user : "");
         }
     }
     Release(peer, failed);

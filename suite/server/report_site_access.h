@@ -45,7 +45,7 @@ public:
     SiteAnswer Redeem(const std::string& pass, const std::string& next, const std::string& peer);
 
 private:
-    SiteAnswer Page(int status, const std::string& target, const char* note) const;
+    SiteAnswer Page(int status, const std::string& target, const char* note, const std::string& user = "") const;
     SiteAnswer SignedIn(const std::string& ticket, const std::string& next);
     // False with the refusal in `answer` when `peer` may not try now; else it is marked busy.
     bool Admit(const std::string& peer, const std::string& next, SiteAnswer& answer);

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/suite/host/browser_driver.h"
 #include "tests/suite/host/web_gateway_process.h"
 #include "tests/suite/host/web_http.h"
 #include "tests/support/http_listener.h"
@@ -143,6 +144,29 @@ TEST(WebReportOpen, ThePassLinkShowsTheReportOnceWithoutAskingForThePassword) {
     EXPECT_EQ(again.body.find("成本差异分析表"), std::string::npos);
     EXPECT_EQ(veltest::web::Http(sitePort, "GET", Header(in, "Location")).status, 401) << "no report without the sign-in";
     b.Post("/api/signout", "");
+}
+
+}  // namespace
+
+namespace {
+
+// The same, in Chromium, by keystrokes and clicks: the report tab opened from the work center,
+// and the site's own sign-in page met by a browser that has no sign-in.
+TEST(WebReportOpen, InTheBrowserTheReportTabNeedsNoSecondSignInAndTheSiteAsksOthers) {
+    if (std::string missing = veltest::MissingBrowser(); !missing.empty()) GTEST_SKIP() << missing;
+    veltest::TempDir dir;
+    const int sitePort = FreePort();
+    std::ofstream(dir.File("VantrelS.ini")) << "[WebReport]\nListen=127.0.0.1:" << sitePort << "\n";
+    veltest::Gateway gateway(dir, {"VEL_SERVER_CONFIG=" + dir.File("VantrelS.ini")});
+    ASSERT_GT(gateway.Port(), 0) << "velhost web did not start";
+    SetSite(dir.File("server.db"), "http://127.0.0.1:" + std::to_string(sitePort));
+    int code = -1;
+    std::string out = veltest::RunBrowserScript(dir, "report_site_check.mjs",
+                                                gateway.Url() + " " + dir.File("failed.png"), &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "report tab /Server/ReportView.aspx")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "refused 用户或密码不正确。")) << out;
+    EXPECT_TRUE(veltest::HasLine(out, "spent link: 此链接已用过或已过期，请登录后查看报表。")) << out;
 }
 
 }  // namespace
