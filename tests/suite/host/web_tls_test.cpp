@@ -192,3 +192,32 @@ TEST(WebTls, HandshakesThatNeverFinishAreEndedAndHoldNoOneUp) {
     auto after = ds.Get("/api/session");
     EXPECT_TRUE(after && after->status == 200);
 }
+
+// A body declared as 1 GiB over TLS is refused by its length and never kept: the gateway stays
+// its size while 64 MiB of it are offered, and the person is served after.
+TEST(WebTls, AHugeBodyIsRefusedBeforeItIsRead) {
+    veltest::TempDir dir;
+    const Certificate c = MakeCertificate(dir);
+    veltest::Gateway gateway(dir, {"VEL_WEB_REQUEST_SECONDS=5"}, TlsMode(c, "0.0.0.0:0"));
+    ASSERT_GT(gateway.Port(), 0);
+    TlsBrowser ds(gateway.Port(), c.cert);
+    auto signIn = ds.SignIn("DS", "demo");
+    ASSERT_TRUE(signIn && signIn->status == 200);
+    const long before = veltest::ResidentKb(gateway.Pid());
+
+    const std::string chunk(1 << 20, 'a');
+    size_t offered = 0;
+    auto big = ds.Client()->Post(
+        "/api/input", {{"Cookie", ds.cookie}, {"X-CSRF-Token", ds.csrf}}, size_t{1} << 30,
+        [&](size_t, size_t, httplib::DataSink& sink) {
+            if (offered >= 64 || !sink.write(chunk.data(), chunk.size())) return false;
+            ++offered;
+            return true;
+        },
+        "application/x-www-form-urlencoded");
+    const long growth = veltest::ResidentKb(gateway.Pid()) - before;
+    EXPECT_LT(growth, 16 * 1024) << "the gateway grew by " << growth << " kB";
+    EXPECT_TRUE(!big || big->status == 413) << big->status;
+    auto session = ds.Get("/api/session");
+    EXPECT_TRUE(session && session->status == 200);
+}
