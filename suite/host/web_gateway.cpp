@@ -294,8 +294,8 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     http->set_tcp_nodelay(true);
     velsuite::AnswerInGzip(*http);
     http->set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "DENY"},
-                              {"Referrer-Policy", "no-referrer"}});
+                               {"X-Frame-Options", "DENY"},
+                               {"Referrer-Policy", "no-referrer"}});
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Security-Policy",
                        "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
