@@ -102,36 +102,36 @@ GuardLimits GuardLimitsFromEnvironment() {
     return limits;
 }
 
-GuardedServer::GuardedServer(GuardLimits limits) : limits_(limits) {
+RequestGuard::RequestGuard(httplib::Server& server, GuardLimits limits) : server_(server), limits_(limits) {
     const size_t workers = limits_.workers;
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     // Refused by its declared length, before the body is read.
-    set_payload_max_length(limits_.maxBody);
+    server_.set_payload_max_length(limits_.maxBody);
     // Once a request has been answered, the connection owes the next one within the deadline.
     // A request refused for its size or form ends its connection: what follows it on the wire
     // (the rest of a refused body) is no request.
-    set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         Arm(Key(req.remote_addr, req.remote_port), true, res.status == 400 || res.status == 413);
     });
 }
 
-GuardedServer& GuardedServer::Get(const std::string& pattern, Handler handler) {
-    httplib::Server::Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+RequestGuard& RequestGuard::Get(const std::string& pattern, Handler handler) {
+    server_.Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
         Arm(Key(req.remote_addr, req.remote_port), false);
         handler(req, res);
     });
     return *this;
 }
 
-GuardedServer& GuardedServer::Post(const std::string& pattern, Handler handler) {
-    httplib::Server::Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+RequestGuard& RequestGuard::Post(const std::string& pattern, Handler handler) {
+    server_.Post(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
         Arm(Key(req.remote_addr, req.remote_port), false);
         handler(req, res);
     });
     return *this;
 }
 
-GuardedServer::~GuardedServer() {
+RequestGuard::~RequestGuard() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -140,7 +140,7 @@ GuardedServer::~GuardedServer() {
     if (watchdog_.joinable()) watchdog_.join();
 }
 
-void GuardedServer::Watch(int port) {
+void RequestGuard::Watch(int port) {
     std::lock_guard lock(mutex_);
     if (port_ >= 0 || port <= 0) return;
     port_ = port;
@@ -154,7 +154,7 @@ void GuardedServer::Watch(int port) {
     });
 }
 
-void GuardedServer::Arm(const std::string& key, bool armed, bool endNow) {
+void RequestGuard::Arm(const std::string& key, bool armed, bool endNow) {
     std::lock_guard lock(mutex_);
     auto it = watched_.find(key);
     if (it == watched_.end()) {
@@ -165,7 +165,7 @@ void GuardedServer::Arm(const std::string& key, bool armed, bool endNow) {
     it->second.deadline = endNow ? Clock::now() : Clock::now() + limits_.requestDeadline;
 }
 
-void GuardedServer::Sweep() {
+void RequestGuard::Sweep() {
     std::vector<Accepted> open = AcceptedConnections(port_);
     const auto now = Clock::now();
     std::vector<Accepted> overdue;

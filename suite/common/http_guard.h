@@ -1,11 +1,11 @@
 #pragma once
 // What keeps a few anonymous sockets from holding an HTTP listener of the suite (the work
 // center, the web report site): each connection must deliver a whole request (head and body)
-// within a deadline of the accept or of its previous answer, however slowly it trickles; one
-// address holds a bounded number of connections waiting for a request; bodies are refused by
-// their declared length before they are read; and the work center's worker pool is sized for
-// every session's event streams plus a margin, so open pages never take the workers that
-// sign-ins and clicks need.
+// within a deadline of the accept or of its previous answer, however slowly it trickles (over
+// TLS the handshake counts as part of the first request); one address holds a bounded number
+// of connections waiting for a request; bodies are refused by their declared length before
+// they are read; and the work center's worker pool is sized for every session's event streams
+// plus a margin, so open pages never take the workers that sign-ins and clicks need.
 #include <httplib.h>
 
 #include <chrono>
@@ -43,21 +43,30 @@ private:
 // The work center's: VEL_WEB_REQUEST_SECONDS (a positive number of seconds) over the defaults.
 GuardLimits GuardLimitsFromEnvironment();
 
-// The gateway's HTTP server with those limits. The library accepts connections on its own, so
-// the watchdog finds them among the process's descriptors: the sockets whose local port is
-// the one listened on.
-class GuardedServer : public httplib::Server {
+// The limits over an HTTP server of the library's, plain or TLS alike. The library accepts
+// connections on its own, so the watchdog finds them among the process's descriptors: the
+// sockets whose local port is the one listened on. Made with the server, it takes over the
+// server's worker pool, body limit and logger; it must end before the server does.
+class RequestGuard {
 public:
-    explicit GuardedServer(GuardLimits limits);
-    ~GuardedServer() override;
+    using Handler = httplib::Server::Handler;
+
+    RequestGuard(httplib::Server& server, GuardLimits limits);
+    ~RequestGuard();
+    RequestGuard(const RequestGuard&) = delete;
+    RequestGuard& operator=(const RequestGuard&) = delete;
 
     // The port the server is bound to, once it is; the watchdog starts watching then.
     void Watch(int port);
     // A request is the handler's once it has arrived whole, body and all, for as long as the
     // handler (or the stream it starts) takes; these register handlers that say so first.
-    GuardedServer& Get(const std::string& pattern, Handler handler);
-    GuardedServer& Post(const std::string& pattern, Handler handler);
+    // Handlers registered on the server itself would leave their requests to the deadline.
+    RequestGuard& Get(const std::string& pattern, Handler handler);
+    RequestGuard& Post(const std::string& pattern, Handler handler);
     const GuardLimits& Limits() const { return limits_; }
+    // The guarded server, for its settings, binding and running.
+    httplib::Server* operator->() const { return &server_; }
+    httplib::Server& operator*() const { return server_; }
 
 private:
     struct Watched {
@@ -70,6 +79,7 @@ private:
     void Arm(const std::string& key, bool armed, bool endNow = false);
     void Sweep();
 
+    httplib::Server& server_;
     GuardLimits limits_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -77,6 +87,26 @@ private:
     int port_ = -1;
     std::map<std::string, Watched> watched_;
     std::thread watchdog_;
+};
+
+// A plain HTTP server with its guard.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(GuardLimits limits) : guard_(*this, limits) {}
+
+    void Watch(int port) { guard_.Watch(port); }
+    GuardedServer& Get(const std::string& pattern, Handler handler) {
+        guard_.Get(pattern, std::move(handler));
+        return *this;
+    }
+    GuardedServer& Post(const std::string& pattern, Handler handler) {
+        guard_.Post(pattern, std::move(handler));
+        return *this;
+    }
+    const GuardLimits& Limits() const { return guard_.Limits(); }
+
+private:
+    RequestGuard guard_;
 };
 
 }  // namespace velsuite

@@ -39,7 +39,8 @@ int Usage() {
                  "       velhost jobs [--server ADDRESS:PORT | --local] [--user U] [--ticket FILE]\n"
                  "       velhost report REF [--format csv|html] [--wait] [--server ADDRESS:PORT | --local]\n"
                  "                   [--user U] [--ticket FILE]\n"
-                 "       velhost web [--listen ADDR:PORT] [--server HOST:PORT | --local] [--module PATH/MODULE.so]\n";
+                 "       velhost web [--listen ADDR:PORT] [--server HOST:PORT | --local] [--module PATH/MODULE.so]\n"
+                 "                   [--tls] [--tls-cert FILE --tls-key FILE]\n";
     return 2;
 }
 

@@ -21,6 +21,7 @@
 #include "runtime/vantrel_ini.h"
 #include "suite/common/http_compression.h"
 #include "suite/common/http_guard.h"
+#include "suite/common/http_tls.h"
 #include "suite/host/gzip_stream.h"
 #include "suite/host/web_center_page.h"
 #include "suite/host/web_page.h"
@@ -78,6 +79,8 @@ struct Options {
     int listenPort = 8080;
     std::string server;  // HOST:PORT; empty with --local
     std::string module;
+    bool forceTls = false;  // TLS on loopback too
+    std::string tlsCertificate, tlsKey;
 };
 
 std::string CookieSession(const httplib::Request& req) {
@@ -184,8 +187,15 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
             o.module = args[++i];
         } else if (a == "--local") {
             local = true;
+        } else if (a == "--tls") {
+            o.forceTls = true;
+        } else if (a == "--tls-cert" && i + 1 < args.size()) {
+            o.tlsCertificate = args[++i];
+        } else if (a == "--tls-key" && i + 1 < args.size()) {
+            o.tlsKey = args[++i];
         } else {
-            std::cerr << "usage: velhost web [--listen ADDR:PORT] [--server HOST:PORT | --local] [--module PATH/MODULE.so]\n";
+            std::cerr << "usage: velhost web [--listen ADDR:PORT] [--server HOST:PORT | --local] [--module PATH/MODULE.so]\n"
+                         "                   [--tls] [--tls-cert FILE --tls-key FILE]\n";
             return 2;
         }
     }
@@ -193,6 +203,16 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::cerr << "velhost: --server and --local exclude each other\n";
         return 2;
     }
+    // Passwords and session cookies never cross the network in clear text: beyond loopback the
+    // work center speaks TLS or does not start, before it starts anything else.
+    const bool tls = velsuite::NeedsTls(o.listenHost, o.forceTls);
+    if (tls && (o.tlsCertificate.empty() || o.tlsKey.empty()))
+        throw std::runtime_error("Listening on " + o.listenHost +
+                                 " needs TLS: name the certificate and its key with --tls-cert FILE and --tls-key FILE");
+    std::unique_ptr<httplib::Server> listener =
+        tls ? velsuite::MakeTlsServer(o.tlsCertificate, o.tlsKey) : std::make_unique<httplib::Server>();
+    // A cookie set over TLS is never sent back in clear text.
+    const std::string cookieAttributes = std::string("; Path=/; HttpOnly; SameSite=Strict") + (tls ? "; Secure" : "");
     const std::string self = SelfPath(argv0);
     const std::string bin = Directory(self);
     if (o.module.empty()) o.module = bin + "/QMLK07C.so";
@@ -274,17 +294,18 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
     };
     const std::string gone = "The program of this session has ended";
 
-    velsuite::GuardedServer http(velsuite::GuardLimitsFromEnvironment());
+    // Routes go through the guard (http.Get, http.Post); the server's own settings through ->.
+    velsuite::RequestGuard http(*listener, velsuite::GuardLimitsFromEnvironment());
     std::map<const Session*, int> streams;  // under sessionsMutex, as are the two below
     std::set<std::string> signingFrom;
     velsuite::FailureCounter signInFailures;
     // Headers and body go out in separate writes; without this a small answer waits for the
     // browser's delayed acknowledgement (tens of milliseconds a click).
-    http.set_tcp_nodelay(true);
-    velsuite::AnswerInGzip(http);
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "DENY"},
-                              {"Referrer-Policy", "no-referrer"}});
+    http->set_tcp_nodelay(true);
+    velsuite::AnswerInGzip(*http);
+    http->set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                               {"X-Frame-Options", "DENY"},
+                               {"Referrer-Policy", "no-referrer"}});
     http.Get("/", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Security-Policy",
                        "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'unsafe-inline'; img-src 'self' data:; "
@@ -359,7 +380,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         }
         if (displaced) displaced->End();
         if (session->Withdrawn()) noticeWithdrawal();  // before it was listed: the sweeper looks again
-        res.set_header("Set-Cookie", "vel_session=" + id + "; Path=/; HttpOnly; SameSite=Strict");
+        res.set_header("Set-Cookie", "vel_session=" + id + cookieAttributes);
         Json(res, 200, "{\"user\":" + JsonString(user) + ",\"csrf\":" + JsonString(session->Csrf()) + "}");
     });
     http.Get("/api/session", [&](const httplib::Request& req, httplib::Response& res) {
@@ -558,18 +579,19 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         if (!s) return Error(res, 401, "Not signed in");
         if (!csrfOk(req, *s)) return Error(res, 403, "Refused: the request carries no valid token");
         drop(req);
-        res.set_header("Set-Cookie", "vel_session=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        res.set_header("Set-Cookie", "vel_session=" + cookieAttributes + "; Max-Age=0");
         Json(res, 200, "{}");
     });
 
-    int port = o.listenPort == 0 ? http.bind_to_any_port(o.listenHost) : (http.bind_to_port(o.listenHost, o.listenPort) ? o.listenPort : -1);
+    int port = o.listenPort == 0 ? http->bind_to_any_port(o.listenHost)
+                                 : (http->bind_to_port(o.listenHost, o.listenPort) ? o.listenPort : -1);
     if (port <= 0) {
         privateServer.Stop(5000, SIGTERM);
         std::cerr << "velhost: cannot listen on " << o.listenHost << ':' << o.listenPort << '\n';
         return 1;
     }
     http.Watch(port);
-    std::cout << "velhost web listening on http://" << o.listenHost << ':' << port << std::endl;
+    std::cout << "velhost web listening on " << (tls ? "https://" : "http://") << o.listenHost << ':' << port << std::endl;
 
     const auto sweepEvery = std::min<std::chrono::seconds>(std::chrono::seconds(30), std::max<std::chrono::seconds>(std::chrono::seconds(1), idleLimit / 4));
     std::thread sweeper([&] {
@@ -612,9 +634,9 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         int sig;
         sigwait(&stopSignals, &sig);
         endAll();
-        http.stop();
+        http->stop();
     });
-    http.listen_after_bind();
+    http->listen_after_bind();
     {
         std::lock_guard<std::mutex> lock(stopMutex);
         stopping = true;

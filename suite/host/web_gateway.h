@@ -22,11 +22,13 @@
 //                          name, text, index, start and length (caret); answers the state after the input was processed
 //   GET  /api/open/TOKEN   a file the session's module opened (a report), to that session only
 //   POST /api/signout      ends the session and its processes
-// Sessions are kept by an HttpOnly SameSite=Strict cookie; every POST but the sign-in carries
-// the session's token in X-CSRF-Token. A session idle for 30 minutes ends (VEL_WEB_IDLE_SECONDS
-// sets another limit; the page refreshing its jobs or events is not use); so does every session
-// of a user whose sign-in the server withdrew, at once (see web_account.h); at most 64 sessions
-// run, and 4 sign-ins at a time (else 503).
+// It listens in clear text on loopback only: on any other address (or with --tls) it speaks TLS
+// with the certificate and key of --tls-cert and --tls-key, and does not start without them.
+// Sessions are kept by an HttpOnly SameSite=Strict cookie, Secure over TLS; every POST but the
+// sign-in carries the session's token in X-CSRF-Token. A session idle for 30 minutes ends
+// (VEL_WEB_IDLE_SECONDS sets another limit; the page refreshing its jobs or events is not use);
+// so does every session of a user whose sign-in the server withdrew, at once (see
+// web_account.h); at most 64 sessions run, and 4 sign-ins at a time (else 503).
 // Without --server or --local the gateway uses the installed client's server, and local mode
 // when no client is installed. In local mode it starts a private velserver on loopback (the
 // demo data, or VEL_SERVER_DB) so that passwords are checked as on any server.

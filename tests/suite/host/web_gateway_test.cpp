@@ -102,6 +102,8 @@ TEST_F(WebGateway, SignInChecksThePasswordAndKeepsTheSessionInAStrictCookie) {
     ASSERT_EQ(ok.status, 200) << ok.body;
     EXPECT_NE(ok.headers.find("HttpOnly"), std::string::npos) << ok.headers;
     EXPECT_NE(ok.headers.find("SameSite=Strict"), std::string::npos) << ok.headers;
+    // Over clear text on loopback a Secure cookie would never come back.
+    EXPECT_EQ(ok.headers.find("Secure"), std::string::npos) << ok.headers;
     Browser b = NewBrowser();
     ASSERT_TRUE(b.SignIn("DS", "demo"));
     Reply session = b.Get("/api/session");
