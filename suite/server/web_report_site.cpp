@@ -311,7 +311,8 @@ WebReportSite::WebReportSite(std::shared_ptr<ServerStore> store, WebReportOption
     velsuite::AnswerInGzip(http);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'"},
-                              {"Referrer-Policy", "no-referrer"},
+                              // Same-origin, not none: a browser then names this site as the origin of its own sign-in form.
+                              {"Referrer-Policy", "same-origin"},
                               {"Cache-Control", "no-store"}});
     ServerStore* raw = impl_->store.get();
     ReportSiteAccess* access = &impl_->access;

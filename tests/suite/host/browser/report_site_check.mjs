@@ -80,6 +80,7 @@ try {
   await browser.close();
 } catch (e) {
   console.log("FAILED " + e.message);
+  if (process.env.VEL_DEBUG_PAGES) for (const c of browser.contexts()) for (const p of c.pages()) if (p.url().includes("/Server/")) console.log(p.url() + "\n" + (await p.content().catch(() => "")).slice(0, 1500));
   if (failShot && page) await page.screenshot({ path: failShot }).catch(() => {});
   await browser.close();
   process.exit(1);
