@@ -14,10 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/text/codepage.h"
-
 #include "fuzz/scratch_dir.h"
 #include "platform/net/socket_signin.h"
+#include "platform/text/codepage.h"
 #include "suite/server/auth.h"
 #include "suite/server/data_text.h"
 #include "suite/server/frame_gate.h"
@@ -138,7 +137,8 @@ public:
             }
             case 1: {  // SignIn: 3, 4, 2 or 5 arguments, byte or wide texts, the last maybe a number
                 m.name = vel::net::kSignInCall;
-                const int count = (const int[]){3, 4, 2, 5}[record >> 2 & 3];
+                static constexpr int kCounts[] = {3, 4, 2, 5};
+                const int count = kCounts[record >> 2 & 3];
                 const bool wide = record & 0x10, number = record & 0x20;
                 for (int i = 0; i < count; ++i) {
                     std::string text = Field();
