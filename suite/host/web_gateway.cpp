@@ -26,6 +26,7 @@
 #include "suite/host/web_center_page.h"
 #include "suite/host/web_page.h"
 #include "suite/host/web_processes.h"
+#include "suite/host/web_request.h"
 #include "suite/host/web_tree.h"
 
 namespace velhost {
@@ -83,11 +84,11 @@ struct Options {
     std::string tlsCertificate, tlsKey;
 };
 
-std::string CookieSession(const httplib::Request& req) {
-    std::string cookies = req.get_header_value("Cookie");
-    static const std::regex session("(?:^|;\\s*)vel_session=([0-9a-f]{48})(?:;|$)");
-    std::smatch m;
-    return std::regex_search(cookies, m, session) ? m[1].str() : "";
+std::string CookieSession(const httplib::Request& req) { return SessionCookie(req.get_header_value("Cookie")); }
+
+PageInput InputOf(const httplib::Request& req) {
+    return {req.get_param_value("op"),    req.get_param_value("name"),  req.get_param_value("text"),
+            req.get_param_value("index"), req.get_param_value("start"), req.get_param_value("length")};
 }
 
 void Json(httplib::Response& res, int status, const std::string& body) {
@@ -98,41 +99,6 @@ void Json(httplib::Response& res, int status, const std::string& body) {
 }
 void Error(httplib::Response& res, int status, const std::string& why) {
     Json(res, status, "{\"error\":" + JsonString(why) + "}");
-}
-
-// The script line a browser input stands for; empty when the input is malformed. Names and
-// keys are checked against what they can be and texts hold no control characters, so one
-// input is always one line.
-std::string InputLine(const httplib::Request& req) {
-    static const std::regex name("[A-Za-z_][A-Za-z0-9_.]{0,63}");
-    static const std::regex keys("[A-Za-z0-9+ ]{1,64}");
-    static const std::regex button("[a-z]{2,8}");
-    std::string op = req.get_param_value("op"), n = req.get_param_value("name"), text = req.get_param_value("text"),
-                index = req.get_param_value("index");
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "";
-    bool named = std::regex_match(n, name);
-    auto number = [&] { return !index.empty() && index.size() < 6 && index.find_first_not_of("0123456789") == std::string::npos; };
-    if ((op == "click" || op == "dblclick") && named) return op + " " + n;
-    if ((op == "type" || op == "set") && named) return op + " " + n + " " + text;
-    if (op == "key" && named && std::regex_match(text, keys)) return "key " + n + " " + text;
-    if (op == "select" && named && number()) return "select " + n + " #" + index;
-    // The caret a click put into an edit, or the selection a drag or double click made there.
-    std::string start = req.get_param_value("start"), length = req.get_param_value("length");
-    auto count = [](const std::string& v) { return !v.empty() && v.size() < 6 && v.find_first_not_of("0123456789") == std::string::npos; };
-    if (op == "caret" && named && count(start) && count(length)) return "caret " + n + " " + start + " " + length;
-    if (op == "page" && named && number()) return "page " + n + " " + index;
-    if (op == "answer" && std::regex_match(n, button)) return "answer " + n;
-    if (op == "close") return "close";
-    // The host's windows: candidate numbers picked from the lookup table, a day of the calendar.
-    static const std::regex day("none|\\d{8}");
-    auto picks = [&] {
-        return text == "none" || (text.size() >= 2 && text.size() < 4096 && text.front() == '[' && text.back() == ']' &&
-                                  text.find_first_not_of("0123456789,", 1) == text.size() - 1);
-    };
-    if (op == "pick" && picks()) return "pick " + text;
-    if (op == "date" && std::regex_match(text, day)) return "date " + text;
-    return "";
 }
 
 // The server of the installed client's configuration, "" when none is installed or it names
@@ -157,11 +123,6 @@ std::string AccountValue(const std::string& answer, const std::string& key, std:
     std::smatch m;
     error = std::regex_match(answer, m, why) ? m[1].str() : JsonString("The session's account process has ended");
     return "";
-}
-
-bool JobReference(const std::string& ref) {
-    static const std::regex shape("[A-Za-z0-9-]{1,40}");
-    return std::regex_match(ref, shape);
 }
 
 }  // namespace
@@ -322,11 +283,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         // never gives), so no other site can sign a browser in.
         if (req.get_header_value("X-Requested-With") != "velweb") return Error(res, 403, "Refused");
         std::string user = req.get_param_value("user"), password = req.get_param_value("password");
-        static const std::regex userName("[A-Za-z0-9_.-]{1,32}");
-        // The password travels to the session's processes as one line.
-        if (!std::regex_match(user, userName) || password.empty() || password.size() > 1024 ||
-            password.find_first_of("\r\n") != std::string::npos)
-            return Error(res, 403, "Wrong user or password");
+        if (!SignInFieldsAcceptable(user, password)) return Error(res, 403, "Wrong user or password");
         // Every sign-in starts a process: a few at a time, one at a time from an address, and
         // none from an address that keeps failing, so neither a flood of sign-ins nor a guesser
         // can exhaust the machine or keep others out.
@@ -408,8 +365,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         std::string program = req.get_param_value("program"), error;
         std::string programs = AccountValue(s->Ask("programs"), "programs", error);
         if (programs.empty()) return Json(res, 502, "{\"error\":" + error + "}");
-        static const std::regex id("[A-Za-z0-9_]{1,16}");
-        if (!std::regex_match(program, id) || programs.find("{\"id\":" + JsonString(program) + ",") == std::string::npos)
+        if (!ProgramId(program) || programs.find("{\"id\":" + JsonString(program) + ",") == std::string::npos)
             return Error(res, 403, "You may not run program " + program);
         if (program != "QMLK07") return Error(res, 501, "This work center has no module for program " + program);
         std::shared_ptr<FormHost> form;
@@ -548,7 +504,7 @@ int RunWeb(const std::vector<std::string>& args, const std::string& argv0) {
         auto s = find(req);
         if (!s) return Error(res, 401, "Not signed in");
         if (!csrfOk(req, *s)) return Error(res, 403, "Refused: the request carries no valid token");
-        std::string line = InputLine(req);
+        std::string line = InputLine(InputOf(req));
         if (line.empty()) return Error(res, 400, "Malformed input");
         auto form = s->Form();
         if (!form) return Error(res, 409, "Open a program first");

@@ -19,6 +19,7 @@
 #include "platform/system/inifile.h"
 #include "suite/server/auth.h"
 #include "suite/server/connection_limits.h"
+#include "suite/server/frame_gate.h"
 #include "suite/server/report_counter.h"
 #include "suite/server/tls.h"
 
@@ -256,50 +257,33 @@ void TcpServer::Serve(Connection& connection) {
             return;
         }
         if (read != FrameRead::Ok) return;
-        Message request;
-        try {
-            request = vel::net::DecodePayload(payload);
-        } catch (const std::exception& e) {
-            SendError(fd, 0, e.what());
+        FrameStep step = GateFrame(payload, auth);
+        std::string().swap(payload);  // the call may run long; its frame is no longer needed
+        if (step.signedInNow && !TakeSignedInPlace(connection, *auth.Who())) {
+            SendError(fd, step.request.seq, kBusy);
             return;
         }
-        std::string().swap(payload);  // the call may run long; its frame is no longer needed
-        if (request.kind == MessageKind::Open) {
-            if (!auth.SignedIn()) {
-                Message refused;
-                refused.error = kSignInFirst;
-                if (!SendReply(fd, refused)) return;
+        switch (step.action) {
+            case FrameStep::Action::Answer:
+                if (!SendReply(fd, step.reply)) return;
+                continue;
+            case FrameStep::Action::AnswerAndClose:
+                SendReply(fd, step.reply);
+                return;
+            case FrameStep::Action::OpenObject: {
+                object = std::make_shared<ReportCounter>(store_, auth.Who());
+                object->SetRunLimit(&stopping_, options_.jobTimeoutSeconds);
+                Message reply;
+                reply.ok = true;
+                if (!SendReply(fd, reply)) return;
                 continue;
             }
-            if (!vel::SameText(request.name, kReportCounterClass)) {
-                SendError(fd, 0, "Class " + request.name + " is not served here");
-                return;
-            }
-            object = std::make_shared<ReportCounter>(store_, auth.Who());
-            object->SetRunLimit(&stopping_, options_.jobTimeoutSeconds);
-            Message reply;
-            reply.ok = true;
-            if (!SendReply(fd, reply)) return;
-            continue;
+            case FrameStep::Action::CallObject:
+                break;
         }
-        if (request.kind != MessageKind::Call) {
-            SendError(fd, 0, "Unexpected message");
-            return;
-        }
+        Message& request = step.request;
         Message reply;
         reply.seq = request.seq;
-        if (auth.Handles(request, reply)) {
-            if (!signedIn && auth.SignedIn() && !TakeSignedInPlace(connection, *auth.Who())) {
-                reply = Message();
-                reply.seq = request.seq;
-                reply.error = kBusy;
-                SendReply(fd, reply);
-                return;
-            }
-            if (!SendReply(fd, reply)) return;
-            if (auth.Closing()) return;
-            continue;
-        }
         if (!object) {
             reply.error = "No server object is open on this connection";
         } else {
