@@ -143,7 +143,9 @@ void TcpServer::Run() {
         auto connection = std::make_unique<Connection>();
         connection->peer = peer;
         try {
-            connection->socket = tls_ ? tls_->Wrap(fd) : vel::net::Socket(fd);
+            // A handshake still going at the sign-in deadline could not sign in in time anyway:
+            // it ends then, not at the channel's own longer limit.
+            connection->socket = tls_ ? tls_->Wrap(fd, std::min(10000, options_.signInMs)) : vel::net::Socket(fd);
         } catch (const std::exception&) {
             continue;  // no room for its secure channel: that client is dropped, the others go on
         }

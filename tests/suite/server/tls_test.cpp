@@ -2,6 +2,13 @@
 // authority works, one that trusts another refuses the server, a plain client gets nowhere;
 // and a server that would listen beyond loopback without a certificate does not start.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 #include <string>
 
@@ -9,6 +16,7 @@
 #include "platform/net/socket_signin.h"
 #include "tests/suite/server/server_process.h"
 #include "tests/support/demo_users.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/shell.h"
 
 using vel::Variant;
@@ -120,6 +128,46 @@ TEST_F(TlsServer, ToolsTrustTheAuthorityTheyAreGiven) {
                                    " --user DS 2>&1",
                                &rc);
     EXPECT_EQ(rc, 0) << out;
+}
+
+// Over TLS as in clear text, sockets that never sign in get their own small share: twelve
+// silent ones from one address, of which the share for an address (8) waits for its sign-in
+// deadline and the rest are closed at once, without a clear-text word a TLS client would take
+// for a broken channel. A signed-in person and a new sign-in are not held up meanwhile.
+TEST_F(TlsServer, SocketsThatNeverSignInHoldNoOnesPlaceAndAreTurnedAwayInSilence) {
+    net::SetServerAuthority(certs_.File("ca.pem"));
+    net::TSocketConnection person;
+    ConnectTo(person, server_->Port());
+    Variant s = person.AppServer();
+    std::vector<std::unique_ptr<veltest::LoopbackPeer>> silent;
+    for (int i = 0; i < 12; ++i)
+        silent.push_back(std::make_unique<veltest::LoopbackPeer>(veltest::LoopbackSource(7), server_->Port()));
+    // How many have ended by `ms` from now, and whether any said anything before it ended.
+    std::vector<bool> over(silent.size(), false);
+    auto ended = [&](int ms, bool& spoke) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (size_t i = 0; i < silent.size(); ++i) {
+            if (over[i]) continue;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{silent[i]->Fd(), POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) continue;
+            char c;
+            if (recv(silent[i]->Fd(), &c, 1, MSG_DONTWAIT) > 0) spoke = true;
+            over[i] = true;
+        }
+        return std::count(over.begin(), over.end(), true);
+    };
+    bool spoke = false;
+    EXPECT_EQ(ended(1500, spoke), 4) << "beyond the address's share of 8";
+    EXPECT_FALSE(spoke) << "a refusal in clear text on a TLS listener";
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.Call("SQLType").ToInt(), 1);
+    net::TSocketConnection fresh;
+    ConnectTo(fresh, server_->Port());
+    EXPECT_EQ(fresh.AppServer().Call("SQLType").ToInt(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(ended(8000, spoke), 12) << "every silent socket ends at its sign-in deadline";
 }
 
 TEST(TlsRequired, AServerBeyondLoopbackWithoutACertificateDoesNotStart) {
